@@ -1,0 +1,37 @@
+# Warnings for our own code; -Werror in CI (CI=true) or when asked for.
+if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
+  set(_werror_default ON)
+else()
+  set(_werror_default OFF)
+endif()
+option(HARVELO_WERROR "Treat warnings in Harvelo code as errors" ${_werror_default})
+
+function(harvelo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+  if(HARVELO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A library of ours: warnings on, the JSON precompiled header reused.
+function(harvelo_library name)
+  add_library(${name} STATIC ${ARGN})
+  harvelo_warnings(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(TARGET harvelo_pch AND NOT name STREQUAL "harvelo_pch")
+    target_precompile_headers(${name} REUSE_FROM harvelo_pch)
+  endif()
+endfunction()
+
+# One GoogleTest binary per library.
+function(harvelo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  harvelo_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE HARVELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(TARGET harvelo_pch)
+    target_precompile_headers(${name} REUSE_FROM harvelo_pch)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "HARVELO_TESTING=1")
+endfunction()

@@ -1,0 +1,23 @@
+#include "workspace/doc/log.hpp"
+
+#include <cstdio>
+
+namespace harv {
+namespace {
+LogSink& sink() {
+  static LogSink s = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  return s;
+}
+}  // namespace
+
+void logLine(const std::string& line) {
+  if (sink()) sink()(line);
+}
+
+LogSink setLogSink(LogSink s) {
+  LogSink old = std::move(sink());
+  sink() = std::move(s);
+  return old;
+}
+
+}  // namespace harv

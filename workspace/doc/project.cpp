@@ -1,0 +1,205 @@
+#include "workspace/doc/project.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace harv {
+namespace {
+
+const Json& nullJson() {
+  static const Json n;
+  return n;
+}
+
+constexpr std::string_view kElements = "elements";
+
+}  // namespace
+
+Project::Project() : keys_(std::make_shared<const Keys>()) {}
+
+Project Project::fromJson(const Json& record) {
+  if (!record.is_object()) throw std::invalid_argument("A project must be a JSON object.");
+  Project p;
+  auto keys = std::make_shared<Keys>();
+  keys->reserve(record.size());
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (it.key() == kElements) {
+      if (!it.value().is_object())
+        throw std::invalid_argument("The project's elements must be an object keyed by id.");
+      keys->push_back({it.key(), nullptr});
+      for (auto el = it.value().begin(); el != it.value().end(); ++el) {
+        // The key is the identity; an element record that disagrees is repaired later.
+        p.elements_ = p.elements_.set(el.key(), Entry{p.nextSeq_++, std::make_shared<const Json>(el.value())});
+      }
+    } else {
+      keys->push_back({it.key(), std::make_shared<const Json>(it.value())});
+    }
+  }
+  p.keys_ = std::move(keys);
+  return p;
+}
+
+Json Project::toJson() const {
+  Json out = Json::object();
+  bool wroteElements = false;
+  auto writeElements = [&] {
+    Json els = Json::object();
+    for (const auto& [key, e] : ordered()) els[*key] = *e->element;
+    out[std::string(kElements)] = std::move(els);
+    wroteElements = true;
+  };
+  for (const TopLevel& t : *keys_) {
+    if (t.key == kElements)
+      writeElements();
+    else
+      out[t.key] = *t.value;
+  }
+  if (!wroteElements && !elements_.empty()) writeElements();
+  return out;
+}
+
+bool Project::has(std::string_view key) const {
+  if (key == kElements) return true;
+  for (const TopLevel& t : *keys_)
+    if (t.key == key) return true;
+  return false;
+}
+
+const Json& Project::get(std::string_view key) const {
+  for (const TopLevel& t : *keys_)
+    if (t.key == key && t.value) return *t.value;
+  return nullJson();
+}
+
+JsonPtr Project::shared(std::string_view key) const {
+  for (const TopLevel& t : *keys_)
+    if (t.key == key) return t.value;
+  return nullptr;
+}
+
+Project Project::set(std::string_view key, Json value) const {
+  return set(key, std::make_shared<const Json>(std::move(value)));
+}
+
+Project Project::set(std::string_view key, JsonPtr value) const {
+  if (key == kElements) throw std::invalid_argument("Use the element functions to change elements.");
+  if (!value) value = std::make_shared<const Json>();
+  Project out = *this;
+  out.order_ = order_;
+  auto keys = std::make_shared<Keys>(*keys_);
+  auto it = std::find_if(keys->begin(), keys->end(), [&](const TopLevel& t) { return t.key == key; });
+  if (it != keys->end())
+    it->value = std::move(value);
+  else
+    keys->push_back({std::string(key), std::move(value)});
+  out.keys_ = std::move(keys);
+  return out;
+}
+
+Project Project::erase(std::string_view key) const {
+  if (key == kElements) throw std::invalid_argument("A project always has its elements.");
+  Project out = *this;
+  auto keys = std::make_shared<Keys>(*keys_);
+  std::erase_if(*keys, [&](const TopLevel& t) { return t.key == key; });
+  out.keys_ = std::move(keys);
+  return out;
+}
+
+std::vector<std::string> Project::keys() const {
+  std::vector<std::string> out;
+  for (const TopLevel& t : *keys_) out.push_back(t.key);
+  if (std::find(out.begin(), out.end(), kElements) == out.end()) out.emplace_back(kElements);
+  return out;
+}
+
+const Json* Project::element(std::string_view id) const {
+  const Entry* e = elements_.find(id);
+  return e ? e->element.get() : nullptr;
+}
+
+JsonPtr Project::elementShared(std::string_view id) const {
+  const Entry* e = elements_.find(id);
+  return e ? e->element : nullptr;
+}
+
+Project Project::putElement(Json element) const {
+  return putElement(std::make_shared<const Json>(std::move(element)));
+}
+
+Project Project::putElement(JsonPtr element) const {
+  if (!element || !element->is_object())
+    throw std::invalid_argument("An element must be a JSON object.");
+  auto idIt = element->find("id");
+  if (idIt == element->end() || !idIt->is_string() || idIt->get_ref<const std::string&>().empty())
+    throw std::invalid_argument("An element needs a non-empty text id.");
+  const std::string& id = idIt->get_ref<const std::string&>();
+  Project out = *this;
+  const Entry* old = elements_.find(id);
+  if (old) {
+    out.elements_ = elements_.set(id, Entry{old->seq, std::move(element)});
+  } else {
+    out.elements_ = elements_.set(id, Entry{nextSeq_, std::move(element)});
+    out.nextSeq_ = nextSeq_ + 1;
+  }
+  out.order_.reset();
+  return out;
+}
+
+Project Project::removeElement(std::string_view id) const {
+  if (!elements_.find(id)) return *this;
+  Project out = *this;
+  out.elements_ = elements_.erase(id);
+  out.order_.reset();
+  return out;
+}
+
+const Project::Order& Project::ordered() const {
+  if (!order_) {
+    auto v = std::make_shared<Order>();
+    v->reserve(elements_.size());
+    elements_.forEach([&](const std::string& k, const Entry& e) { v->emplace_back(&k, &e); });
+    std::sort(v->begin(), v->end(), [](const auto& a, const auto& b) { return a.second->seq < b.second->seq; });
+    order_ = std::move(v);
+  }
+  return *order_;
+}
+
+std::vector<JsonPtr> Project::elements() const {
+  std::vector<JsonPtr> out;
+  out.reserve(elements_.size());
+  for (const auto& [key, e] : ordered()) out.push_back(e->element);
+  return out;
+}
+
+void Project::forEachElement(const std::function<void(const Json&)>& f) const {
+  for (const auto& [key, e] : ordered()) f(*e->element);
+}
+
+bool Project::sameAs(const Project& other) const {
+  if (keys_ != other.keys_ || elements_.size() != other.elements_.size()) return false;
+  // Same keys record and same element set by identity.
+  bool same = true;
+  elements_.forEach([&](const std::string& k, const Entry& e) {
+    if (!same) return;
+    const Entry* o = other.elements_.find(k);
+    same = o && o->element == e.element && o->seq == e.seq;
+  });
+  return same;
+}
+
+const Json& stories(const Project& p) { return p.get("stories"); }
+
+const Json* findById(const Project& p, std::string_view key, std::string_view id) {
+  const Json& list = p.get(key);
+  if (!list.is_array()) return nullptr;
+  for (const Json& item : list)
+    if (item.is_object()) {
+      auto it = item.find("id");
+      if (it != item.end() && it->is_string() && it->get_ref<const std::string&>() == id) return &item;
+    }
+  return nullptr;
+}
+
+const Json* findStory(const Project& p, std::string_view id) { return findById(p, "stories", id); }
+
+}  // namespace harv
