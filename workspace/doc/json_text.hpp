@@ -1,0 +1,16 @@
+#pragma once
+// JSON text as the program writes it: 2-space indentation, keys in record order, numbers
+// in their shortest exact decimal form (2850, never 2850.0; 1e-7, 1e+21), text that is not
+// valid UTF-8 replaced rather than refused.
+#include <string>
+
+#include "workspace/doc/json.hpp"
+
+namespace harv {
+
+// `indent` 0 writes compact text. No final line feed.
+std::string writeJson(const Json& value, int indent = 2);
+// The shortest text that reads back as the same number.
+std::string formatNumber(double v);
+
+}  // namespace harv
