@@ -52,3 +52,28 @@ TEST(Settings, DesignerAndOfficeLines) {
   EXPECT_EQ(harv::firmDesigners(Json{{"architect", "Sato"}}),
             Json::parse(R"([{"id":"legacy","name":"Sato"}])"));
 }
+
+#include "workspace/doc/i18n.hpp"
+#include "workspace/doc/sample_house.hpp"
+
+TEST(Interface, JapaneseLookupAndPlaceholders) {
+  EXPECT_EQ(harv::fill("Opened {path} {unknown}", {{"path", "/a.harv"}}), "Opened /a.harv {unknown}");
+  harv::setUiLang("ja");
+  EXPECT_EQ(harv::tr("Saved {path}"), "{path} に保存しました");
+  EXPECT_EQ(harv::tr("No such text in the dictionary"), "No such text in the dictionary");
+  EXPECT_EQ(harv::tr("File", "Save"), "保存");  // falls back from the context to the plain text
+  harv::setUiLang("en");
+  EXPECT_EQ(harv::tr("Saved {path}"), "Saved {path}");
+}
+
+TEST(SampleHouse, ProjectDataAndGrid) {
+  harv::Project p = harv::sampleHouseBase();
+  EXPECT_EQ(p.get("name"), "Sample house");
+  EXPECT_EQ(p.get("site")["client"], "Sample client");
+  EXPECT_EQ(p.get("site")["northAngle"], -20);
+  const Json& axes = p.get("grid")["axes"];
+  ASSERT_EQ(axes.size(), 15u);
+  EXPECT_EQ(axes[7], Json::parse(R"({"id":"g-X8","name":"X8","dir":"x","pos":15015})"));
+  EXPECT_EQ(axes[14]["pos"], 5460);
+  EXPECT_EQ(p.get("stories").size(), 2u);
+}

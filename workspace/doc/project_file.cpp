@@ -76,6 +76,10 @@ Json checkProjectText(std::string_view text) {
 
 void setProjectLoadPasses(ProjectLoadPasses p) { passes() = std::move(p); }
 
+Project normaliseLoaded(const Project& project) {
+  return passes().normalise ? passes().normalise(project) : project;
+}
+
 ParsedProject parseProject(std::string_view text) {
   ParsedProject out{Project::fromJson(checkProjectText(text)), {}};
   if (passes().repair) out.project = passes().repair(out.project, out.repairs);

@@ -41,6 +41,9 @@ struct ProjectLoadPasses {
 };
 void setProjectLoadPasses(ProjectLoadPasses passes);
 
+// The installed normalisation pass, or the project unchanged when none is installed.
+Project normaliseLoaded(const Project& project);
+
 struct ParsedProject {
   Project project;
   std::vector<std::string> repairs;  // messages of the repair pass
