@@ -57,8 +57,9 @@ TEST(NewProject, NamedCatalogueIdentifiersExistAndReferToEachOther) {
     ASSERT_LT(bu["refLayer"].get<std::size_t>(), bu["layers"].size()) << bu["id"];
     for (const Json& layer : bu["layers"]) {
       EXPECT_TRUE(harv::findById(p, "materials", layer["material"].get<std::string>())) << bu["id"];
-      if (layer.contains("frame"))
+      if (layer.contains("frame")) {
         EXPECT_TRUE(harv::findById(p, "materials", layer["frame"]["material"].get<std::string>()));
+      }
     }
   }
   for (const Json& m : p.get("materials"))
