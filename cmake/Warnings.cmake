@@ -8,6 +8,9 @@ option(HARVELO_WERROR "Treat warnings in Harvelo code as errors" ${_werror_defau
 
 function(harvelo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+  # Qt wants position-independent code (-fPIC, not -fPIE), and the shared precompiled header
+  # must be built with the same flag as everything that uses it: so everything is -fPIC.
+  target_compile_options(${target} PRIVATE -fPIC)
   if(HARVELO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

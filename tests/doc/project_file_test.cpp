@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "workspace/doc/catalogue.hpp"
@@ -95,4 +98,37 @@ TEST(ProjectFile, ProposedNames) {
 TEST(ProjectFile, RepairNotice) {
   EXPECT_EQ(harv::repairNotice("/p/House.harv", {"one", "two", "three"}),
             "House.harv was damaged and has been repaired (3): one; two. Check it, then save.");
+}
+
+// Found by fuzzing: values nested this deep used to overflow the stack while the record was
+// copied into the project, so opening such a file crashed the program.
+TEST(ProjectFile, RefusesValuesNestedTooDeep) {
+  std::ifstream in(HARVELO_SOURCE_DIR "/tests/fixtures/fuzz-project-deep-element.harv", std::ios::binary);
+  std::stringstream fixture;
+  fixture << in.rdbuf();
+  ASSERT_FALSE(fixture.str().empty());
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string lists = R"("schema":1,"stories":[],"layers":[],"penSets":[],"fills":[],"materials":[],"buildUps":[])";
+  const std::string message = "Not a Harvelo project (values nested more than 200 levels deep).";
+  for (const std::string& text : {fixture.str(), "{" + lists + R"(,"elements":{"w1":{"id":"w1","note":)" + deep + "}}}",
+                                  "{" + lists + R"(,"elements":{},"future":)" + deep + "}"}) {
+    try {
+      harv::parseProject(text);
+      ADD_FAILURE() << "accepted: " << text.substr(0, 60);
+    } catch (const harv::ProjectFileError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  // Strings may hold any number of brackets.
+  harv::Project p = harv::emptyProject().set("note", Json(std::string(1'000'000, '[')));
+  EXPECT_EQ(harv::parseProject(harv::serializeProject(p)).project.get("note"), p.get("note"));
+}
+
+TEST(JsonText, NestingDepth) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"1", 0}, {"[]", 1}, {R"({"a":[{"b":[]}]})", 4}, {R"(["[[[", "\"[[", {}])", 2}, {"[[]][[]]", 2}, {"]]]][[", 2}};
+  for (const auto& [text, depth] : cases) {
+    EXPECT_FALSE(harv::jsonNestedDeeperThan(text, depth)) << text;
+    EXPECT_EQ(harv::jsonNestedDeeperThan(text, depth - 1), depth > 0) << text;
+  }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 using harv::Json;
@@ -106,4 +109,31 @@ TEST_F(Server, ListsToolsAndGuideResources) {
   EXPECT_EQ(start["result"]["contents"][0]["text"].get<std::string>().rfind("# Start here: the working order (guide v1.0)", 0), 0u);
   EXPECT_EQ(guide.answer(" NOPE "), "No guide topic \" NOPE \". Topics: start, conventions, sizes, setup, walls, openings, floors, stairs, roof, structure, foundation, site-roads, mep, rooms, sheets, mistakes, example-2storey, example-1storey, example-fix-structure.");
   EXPECT_NE(guide.answer("Example-2Storey").find("1. open_project {\"path\":\"new\"}\n   — a blank project"), std::string::npos);
+}
+
+// Found by fuzzing: a request nested this deep, or a resource URI this long, used to overflow
+// the stack (nested values are copied recursively; std::regex recursed once per character).
+TEST_F(Server, DeepRequestsAndLongUrisAreAnswered) {
+  std::ifstream in(HARVELO_SOURCE_DIR "/tests/fixtures/fuzz-mcp-deep-id.json", std::ios::binary);
+  std::stringstream fixture;
+  fixture << in.rdbuf();
+  ASSERT_FALSE(fixture.str().empty());
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const Json refused = Json::parse(
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request: nested more than 100 levels deep"}})");
+  for (const std::string& body :
+       {fixture.str(), R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"ping"})",
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_echo","arguments":{"text":)" + deep + "}}}",
+        "[" + deep + "]"})
+    EXPECT_EQ(reply(body), refused) << body.substr(0, 60);
+  // The deepest request still taken: the envelope and 99 levels of id.
+  const std::string id = std::string(99, '[') + std::string(99, ']');
+  EXPECT_EQ(reply(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})")["id"], Json::parse(id));
+
+  const std::string uri = "harvelo://guide/" + std::string(1'000'000, 'a');
+  EXPECT_EQ(reply(R"({"jsonrpc":"2.0","id":1,"method":"resources/read","params":{"uri":")" + uri + "\"}}")["error"]["code"],
+            -32002);
+  EXPECT_TRUE(guide.resourceText("harvelo://guide/walls"));
+  EXPECT_FALSE(guide.resourceText("harvelo://guide/Walls"));
+  EXPECT_FALSE(guide.resourceText("harvelo://guide/"));
 }

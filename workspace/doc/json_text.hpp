@@ -3,6 +3,7 @@
 // in their shortest exact decimal form (2850, never 2850.0; 1e-7, 1e+21), text that is not
 // valid UTF-8 replaced rather than refused.
 #include <string>
+#include <string_view>
 
 #include "workspace/doc/json.hpp"
 
@@ -12,5 +13,12 @@ namespace harv {
 std::string writeJson(const Json& value, int indent = 2);
 // The shortest text that reads back as the same number.
 std::string formatNumber(double v);
+
+// How deep outside text may nest lists and records. The parser copes with any depth, but
+// copying, writing and checking a value recurse once per level and would run out of stack.
+inline constexpr int kMaxJsonDepth = 200;
+// True when lists and records in `text` nest deeper than `limit` (strings skipped). Cheap
+// enough to run before parsing; text that is not JSON is left to the parser.
+bool jsonNestedDeeperThan(std::string_view text, int limit = kMaxJsonDepth);
 
 }  // namespace harv

@@ -112,6 +112,24 @@ std::vector<std::string> Project::keys() const {
   return out;
 }
 
+std::optional<std::size_t> Project::keyPosition(std::string_view key) const {
+  for (std::size_t i = 0; i < keys_->size(); ++i)
+    if ((*keys_)[i].key == key) return i;
+  if (key == kElements) return keys_->size();  // keys() puts a missing placeholder last
+  return std::nullopt;
+}
+
+Project Project::setAt(std::string_view key, JsonPtr value, std::size_t position) const {
+  if (has(key)) return set(key, std::move(value));  // also refuses "elements"
+  if (!value) value = std::make_shared<const Json>();
+  Project out = *this;
+  auto keys = std::make_shared<Keys>(*keys_);
+  keys->insert(keys->begin() + static_cast<std::ptrdiff_t>(std::min(position, keys->size())),
+               TopLevel{std::string(key), std::move(value)});
+  out.keys_ = std::move(keys);
+  return out;
+}
+
 const Json* Project::element(std::string_view id) const {
   const Entry* e = elements_.find(id);
   return e ? e->element.get() : nullptr;
@@ -126,7 +144,19 @@ Project Project::putElement(Json element) const {
   return putElement(std::make_shared<const Json>(std::move(element)));
 }
 
-Project Project::putElement(JsonPtr element) const {
+Project Project::putElement(JsonPtr element) const { return put(std::move(element), std::nullopt); }
+
+Project Project::putElementAt(JsonPtr element, std::uint64_t position) const {
+  return put(std::move(element), position);
+}
+
+std::optional<std::uint64_t> Project::elementPosition(std::string_view id) const {
+  const Entry* e = elements_.find(id);
+  if (!e) return std::nullopt;
+  return e->seq;
+}
+
+Project Project::put(JsonPtr element, std::optional<std::uint64_t> position) const {
   if (!element || !element->is_object())
     throw std::invalid_argument("An element must be a JSON object.");
   auto idIt = element->find("id");
@@ -138,8 +168,9 @@ Project Project::putElement(JsonPtr element) const {
   if (old) {
     out.elements_ = elements_.set(id, Entry{old->seq, std::move(element)});
   } else {
-    out.elements_ = elements_.set(id, Entry{nextSeq_, std::move(element)});
-    out.nextSeq_ = nextSeq_ + 1;
+    const std::uint64_t seq = position.value_or(nextSeq_);
+    out.elements_ = elements_.set(id, Entry{seq, std::move(element)});
+    out.nextSeq_ = std::max(nextSeq_, seq + 1);
   }
   out.order_.reset();
   return out;
@@ -168,6 +199,13 @@ std::vector<JsonPtr> Project::elements() const {
   std::vector<JsonPtr> out;
   out.reserve(elements_.size());
   for (const auto& [key, e] : ordered()) out.push_back(e->element);
+  return out;
+}
+
+std::vector<std::string> Project::elementIds() const {
+  std::vector<std::string> out;
+  out.reserve(elements_.size());
+  for (const auto& [key, e] : ordered()) out.push_back(*key);
   return out;
 }
 

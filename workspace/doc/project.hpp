@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ class Project {
   Project erase(std::string_view key) const;
   // Top-level keys in order, "elements" included at its place.
   std::vector<std::string> keys() const;
+  // The place of a key in `keys()`; empty when absent.
+  std::optional<std::size_t> keyPosition(std::string_view key) const;
+  // As `set`, but a new key goes to `position` in `keys()` (the end when beyond it), so an
+  // undone removal puts the key back where it was.
+  Project setAt(std::string_view key, JsonPtr value, std::size_t position) const;
 
   // ---- elements ----
   std::size_t elementCount() const { return elements_.size(); }
@@ -55,8 +61,16 @@ class Project {
   Project putElement(Json element) const;
   Project putElement(JsonPtr element) const;
   Project removeElement(std::string_view id) const;
+  // The element's place in the order (comparable between versions of one project); empty
+  // when absent.
+  std::optional<std::uint64_t> elementPosition(std::string_view id) const;
+  // As `putElement`, but a new element goes to `position` of the order instead of the end,
+  // so an undone deletion puts the element back where it was.
+  Project putElementAt(JsonPtr element, std::uint64_t position) const;
   // Elements in their order (the order of the file, then of creation).
   std::vector<JsonPtr> elements() const;
+  // The keys of `elements` in the same order (a damaged entry's key has no other source).
+  std::vector<std::string> elementIds() const;
   void forEachElement(const std::function<void(const Json&)>& f) const;
 
   // True when both are the very same value (no change in between), a cheap identity test.
@@ -72,6 +86,8 @@ class Project {
     JsonPtr value;  // null for the "elements" placeholder
   };
   using Keys = std::vector<TopLevel>;
+
+  Project put(JsonPtr element, std::optional<std::uint64_t> position) const;
 
   using Order = std::vector<std::pair<const std::string*, const Entry*>>;
   const Order& ordered() const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/json_text.hpp"
@@ -78,10 +77,13 @@ Json Guide::resources() const {
 
 std::optional<std::string> Guide::resourceText(const std::string& uri) const {
   if (uri == "harvelo://guide") return index();
-  static const std::regex topicUri("harvelo://guide/([a-z0-9-]+)");
-  std::smatch m;
-  if (std::regex_match(uri, m, topicUri)) return topic(m[1].str());
-  return std::nullopt;
+  // "harvelo://guide/<id>", checked by hand: std::regex recurses once per character and a
+  // long URI would exhaust the stack.
+  const std::string prefix = "harvelo://guide/";
+  if (uri.size() <= prefix.size() || uri.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string id = uri.substr(prefix.size());
+  if (id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) return std::nullopt;
+  return topic(id);
 }
 
 }  // namespace harv

@@ -9,6 +9,10 @@ namespace {
 
 const char* const kVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
 
+// Requests are shallow. Kept well below the project file's limit, so nothing a tool stores
+// from its arguments can make a file that no longer opens.
+constexpr int kMaxRequestDepth = 100;
+
 Json result(const Json& id, Json r) {
   Json out = Json::object();
   out["jsonrpc"] = "2.0";
@@ -31,6 +35,10 @@ McpServer::McpServer(const ToolRegistry& tools, const Guide& guide, std::string 
     : tools_(tools), guide_(guide), instructions_(std::move(instructions)) {}
 
 std::optional<std::string> McpServer::handle(const std::string& body) {
+  if (jsonNestedDeeperThan(body, kMaxRequestDepth))
+    return writeJson(
+        rpcError(nullptr, -32600, "Invalid request: nested more than " + std::to_string(kMaxRequestDepth) + " levels deep"),
+        0);
   Json parsed = Json::parse(body, nullptr, false);
   if (parsed.is_discarded()) return writeJson(rpcError(nullptr, -32700, "Parse error"), 0);
   if (parsed.is_array()) {

@@ -1,0 +1,34 @@
+#include "workspace/drawing/text_width.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(TextWidth, EstimatesPerCharacterClass) {
+  struct Case {
+    const char* text;
+    double label, box, leader;  // in units of the size
+  };
+  const Case cases[] = {
+      {"平面図", 3, 3, 3},
+      {"AB", 1.2, 1.16, 1.32},
+      {"洋室 6帖", 2 + 0.6 + 0.6 + 1, 2 + 0.58 + 0.58 + 1, 2 + 0.3 + 0.66 + 1},
+      {"il.,:;'|! ", 6, 5.8, 3},
+      {"mwMW09", 3.6, 3.48, 3.96},
+      {"ab", 1.2, 1.16, 1.1},
+      {"\xE2\xBA\x80", 1, 1, 1},  // U+2E80, the first wide character
+      {"\xE2\xBA", 2, 2, 2},      // a cut sequence: each byte one U+FFFD
+      {"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_NEAR(harv::labelTextWidth(c.text, 2), 2 * c.label, 1e-9);
+    EXPECT_NEAR(harv::textBoxWidth(c.text, 2), 2 * c.box, 1e-9);
+    EXPECT_NEAR(harv::leaderTextWidth(c.text, 2), 2 * c.leader, 1e-9);
+  }
+}
+
+TEST(TextWidth, DecodesUtf8) {
+  EXPECT_EQ(harv::utf8CodePoints("a㎡😀"), (std::vector<char32_t>{U'a', U'㎡', U'😀'}));
+  EXPECT_EQ(harv::utf8CodePoints("\xFF"
+                                 "a"),
+            (std::vector<char32_t>{0xFFFD, U'a'}));
+}

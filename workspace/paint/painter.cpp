@@ -1,0 +1,316 @@
+#include "workspace/paint/painter.hpp"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "workspace/drawing/data_url.hpp"
+#include "workspace/drawing/hatch.hpp"
+#include "workspace/drawing/svg.hpp"
+#include "workspace/paint/fonts.hpp"
+
+namespace harv {
+
+namespace {
+
+// Texts are shaped at this pixel size and scaled to their own, so fractional sizes stay exact.
+constexpr int kRefPx = 100;
+constexpr double kHatchWeight = 0.1;  // paper mm
+constexpr double kMinWeight = 0.05;   // paper mm
+constexpr double kBoldStroke = 0.04;  // of the em: how much wider bold strokes are
+
+class PrimitivePainter {
+ public:
+  PrimitivePainter(QPainter& painter, const DeviceMapping& m, const DrawingStyle& style)
+      : p_(painter), m_(m), style_(style), S_(m.scale > 0 ? m.scale : 100) {}
+
+  void paint(const Primitive& pr) {
+    switch (pr.t) {
+      case PrimType::Line:
+        line(pr);
+        break;
+      case PrimType::Poly:
+        poly(pr);
+        break;
+      case PrimType::Circle:
+        circle(pr);
+        break;
+      case PrimType::Arc:
+        arc(pr);
+        break;
+      case PrimType::Text:
+        text(pr);
+        break;
+      case PrimType::Image:
+        image(pr);
+        break;
+    }
+  }
+
+ private:
+  QColor color(const std::string& text) {
+    auto it = colors_.find(text);
+    if (it != colors_.end()) return it->second;
+    QColor c(QString::fromStdString(text));
+    if (!c.isValid()) c = Qt::black;
+    return colors_.emplace(text, c).first->second;
+  }
+
+  // A pen of weight `weightMm` paper mm; `dash` in paper mm, shifted by `dashOffsetMm`.
+  QPen pen(const std::string& col, double weightMm, const std::vector<double>& dash,
+           double dashOffsetMm = 0) {
+    const double w = std::max(kMinWeight, weightMm);
+    QPen qp(color(col), w * m_.pxPerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    double total = 0;
+    bool usable = !dash.empty();
+    for (double d : dash) {
+      if (!std::isfinite(d) || d < 0) usable = false;
+      total += d;
+    }
+    if (usable && total > 0) {
+      // QPen measures dashes in pen widths; a zero-length dash (a dot) keeps a sliver so
+      // Qt does not drop it.
+      QList<qreal> pattern;
+      // An odd pattern repeats twice so that dashes and gaps keep alternating.
+      for (int twice = dash.size() % 2 ? 2 : 1; twice > 0; --twice)
+        for (double d : dash) pattern << std::max(d, 1e-3) / w;
+      qp.setDashPattern(pattern);
+      qp.setDashOffset(dashOffsetMm / w);
+      qp.setCapStyle(Qt::FlatCap);
+    }
+    return qp;
+  }
+
+  QPen pen(const std::optional<int>& number, const std::vector<double>& dash) {
+    const PenStyle s = style_.pens.pen(number);
+    return pen(s.color, s.weight, dash);
+  }
+
+  QPolygonF polygon(const std::vector<Point>& pts) {
+    QPolygonF out;
+    out.reserve(static_cast<qsizetype>(pts.size()));
+    for (const Point& q : pts) out << m_.map(q);
+    return out;
+  }
+
+  void line(const Primitive& pr) {
+    if (pr.pts.size() < 2) return;
+    p_.setPen(pen(pr.pen, pr.dash));
+    p_.setBrush(Qt::NoBrush);
+    const QPolygonF poly = polygon(pr.pts);
+    if (pr.closed)
+      p_.drawPolygon(poly);
+    else
+      p_.drawPolyline(poly);
+  }
+
+  void poly(const Primitive& pr) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const Ring& r : pr.rings)
+      if (r.size() >= 2) {
+        path.addPolygon(polygon(r));
+        path.closeSubpath();
+      }
+    if (path.isEmpty()) return;
+    if (pr.fill) fill(pr, path);
+    if (pr.pen) {
+      p_.setPen(pen(pr.pen, pr.dash));
+      p_.setBrush(Qt::NoBrush);
+      p_.drawPath(path);
+    }
+  }
+
+  void fill(const Primitive& pr, const QPainterPath& path) {
+    const PolyFill& pf = *pr.fill;
+    const Fill* def = style_.fills.find(pf.fill);
+    std::string bg;
+    if (style_.colour && pf.bg)
+      bg = *pf.bg;
+    else if (def)
+      bg = def->background;
+    if (!bg.empty()) p_.fillPath(path, color(bg));
+
+    const PenStyle hatchPen = style_.pens.pen(pf.pen);
+    if (def)
+      for (const HatchFamily& fam : def->families) {
+        auto g = hatchFamilyAt(fam, def->modelScale, S_);
+        if (!g) continue;
+        const std::vector<HatchSegment> segs = hatchSegments(pr.rings, *g);
+        if (segs.empty()) continue;
+        std::vector<double> dash;
+        for (double d : g->dash) dash.push_back(d / S_);
+        if (dash.empty()) {
+          p_.setPen(pen(hatchPen.color, kHatchWeight, {}));
+          QList<QLineF> lines;
+          lines.reserve(static_cast<qsizetype>(segs.size()));
+          for (const HatchSegment& s : segs) lines << QLineF(m_.map(s.a), m_.map(s.b));
+          p_.drawLines(lines);
+        } else {
+          // Each piece starts its dashes where the whole line would have them, so dots
+          // line up from piece to piece and from poly to poly.
+          for (const HatchSegment& s : segs) {
+            const double phase = std::fmod(dot(s.a, g->dir), g->dashLength);
+            p_.setPen(pen(hatchPen.color, kHatchWeight, dash,
+                          (phase < 0 ? phase + g->dashLength : phase) / S_));
+            p_.drawLine(QLineF(m_.map(s.a), m_.map(s.b)));
+          }
+        }
+      }
+    if (!pf.insulation.empty()) {
+      // Waves stay inside the rings, as hatches do (a band's wave may run into a mitred corner).
+      p_.save();
+      p_.setClipPath(path, Qt::IntersectClip);
+      p_.setPen(pen(hatchPen.color, hatchPen.weight, {}));
+      p_.setBrush(Qt::NoBrush);
+      for (const InsulationBand& band : pf.insulation) {
+        const std::vector<Point> wave = insulationWave(band, S_);
+        if (wave.size() >= 2) p_.drawPolyline(polygon(wave));
+      }
+      p_.restore();
+    }
+  }
+
+  void circle(const Primitive& pr) {
+    if (!(pr.r > 0)) return;
+    p_.setBrush(pr.fillColor.empty() ? QBrush(Qt::NoBrush) : QBrush(color(pr.fillColor)));
+    if (pr.pen)
+      p_.setPen(pen(pr.pen, pr.dash));
+    else
+      p_.setPen(Qt::NoPen);
+    const double r = m_.length(pr.r);
+    p_.drawEllipse(m_.map(pr.c), r, r);
+  }
+
+  void arc(const Primitive& pr) {
+    const double sweep = arcSweep(pr.a0, pr.a1);
+    if (!(sweep > 0) || !(pr.r > 0)) return;
+    p_.setPen(pen(pr.pen, pr.dash));
+    p_.setBrush(Qt::NoBrush);
+    const double r = m_.length(pr.r);
+    const QPointF c = m_.map(pr.c);
+    if (sweep >= 2 * std::numbers::pi) {
+      p_.drawEllipse(c, r, r);
+      return;
+    }
+    // Qt's angles run counter-clockwise on screen, as the model's do on a north-up page.
+    const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    QPainterPath path;
+    const double start = pr.a0 * 180 / std::numbers::pi, span = sweep * 180 / std::numbers::pi;
+    path.arcMoveTo(box, start);
+    path.arcTo(box, start, span);
+    p_.drawPath(path);
+  }
+
+  const QFont& font(bool mono) {
+    QFont& f = fonts_[mono ? 1 : 0];
+    if (f.pixelSize() != kRefPx) f = drawingFont(kRefPx, mono);
+    return f;
+  }
+
+  void text(const Primitive& pr) {
+    if (pr.text.empty() || !(pr.size > 0)) return;
+    const QString s = QString::fromUtf8(pr.text.data(), static_cast<qsizetype>(pr.text.size()));
+    const QFont& f = font(pr.mono);
+    const double width = QFontMetricsF(f).horizontalAdvance(s);
+    const double x = pr.anchor == TextAnchor::Middle ? -width / 2
+                     : pr.anchor == TextAnchor::End  ? -width
+                                                     : 0;
+    const double y = pr.baseline == TextBaseline::Middle ? 0.35 * kRefPx
+                     : pr.baseline == TextBaseline::Top  ? 0.8 * kRefPx
+                                                         : 0;
+    const double k = pr.size * m_.pxPerMm / kRefPx;
+    p_.save();
+    p_.translate(m_.map(pr.at));
+    if (pr.rot != 0) p_.rotate(-pr.rot);
+    p_.scale(k, k);
+    if (pr.bg) p_.fillRect(QRectF(x, y - 0.95 * kRefPx, width, 1.2 * kRefPx), Qt::white);
+    const QColor ink = color(style_.pens.pen(pr.pen).color);
+    if (pr.bold) {
+      // Bold (weight 600): the glyph outlines filled and stroked a little wider.
+      QPainterPath glyphs;
+      glyphs.addText(QPointF(x, y), f, s);
+      p_.setPen(QPen(ink, kBoldStroke * kRefPx, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p_.setBrush(ink);
+      p_.drawPath(glyphs);
+    } else {
+      p_.setFont(f);
+      p_.setPen(ink);
+      p_.drawText(QPointF(x, y), s);
+    }
+    p_.restore();
+  }
+
+  void image(const Primitive& pr) {
+    const auto payload = imageDataPayload(pr.src);
+    if (!payload || !(pr.w > 0) || !(pr.h > 0)) return;
+    const QImage img = QImage::fromData(QByteArray::fromBase64(
+        QByteArray(payload->data(), static_cast<qsizetype>(payload->size()))));
+    if (img.isNull()) return;
+    p_.drawImage(QRectF(m_.map({pr.at.x, pr.at.y + pr.h}), m_.map({pr.at.x + pr.w, pr.at.y})), img);
+  }
+
+  QPainter& p_;
+  const DeviceMapping& m_;
+  const DrawingStyle& style_;
+  double S_;
+  std::unordered_map<std::string, QColor> colors_;
+  QFont fonts_[2];
+};
+
+}  // namespace
+
+DeviceMapping pageMapping(const Extent& extent, double scale, double pxPerMm, double marginMm) {
+  DeviceMapping m;
+  m.scale = scale > 0 ? scale : 100;
+  m.extent = extent;
+  m.pxPerMm = pxPerMm;
+  m.origin = QPointF(marginMm * pxPerMm, marginMm * pxPerMm);
+  return m;
+}
+
+void paintPrimitives(QPainter& painter, const std::vector<Primitive>& prims,
+                     const DeviceMapping& mapping, const DrawingStyle& style) {
+  painter.save();
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+  PrimitivePainter pp(painter, mapping, style);
+  for (const Primitive& p : prims)
+    if (isDrawn(p, style)) pp.paint(p);
+  painter.restore();
+}
+
+QImage renderView(const ViewResult& view, const DrawingStyle& style, int pixelWidth) {
+  if (pixelWidth < 1) return {};
+  const double S = style.scale > 0 ? style.scale : 100;
+  const double wMm = view.bbox.width() / S + 2 * kViewMargin;
+  const double hMm = view.bbox.height() / S + 2 * kViewMargin;
+  constexpr double kMaxHeight = 20000;
+  double k = pixelWidth / wMm;
+  if (hMm * k > kMaxHeight) k = kMaxHeight / hMm;
+  const int w = std::max(1, static_cast<int>(std::lround(wMm * k)));
+  const int h = std::max(1, static_cast<int>(std::lround(hMm * k)));
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  // The picture keeps its paper size: k pixels per mm.
+  img.setDotsPerMeterX(static_cast<int>(std::lround(k * 1000)));
+  img.setDotsPerMeterY(static_cast<int>(std::lround(k * 1000)));
+  QPainter painter(&img);
+  paintPrimitives(painter, view.prims, pageMapping(view.bbox, S, k, kViewMargin), style);
+  painter.end();
+  return img;
+}
+
+bool writeViewPng(const ViewResult& view, const DrawingStyle& style, int pixelWidth,
+                  const QString& path) {
+  const QImage img = renderView(view, style, pixelWidth);
+  return !img.isNull() && img.save(path, "PNG");
+}
+
+}  // namespace harv
