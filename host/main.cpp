@@ -1,9 +1,29 @@
 // Harvelo's entry point.
+#include <QApplication>
+#include <QCoreApplication>
+#include <memory>
+#include <QDir>
+#include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
-#include "workspace/doc/catalogue.hpp"
+#include "host/command_line.hpp"
+#include "host/data_folder.hpp"
+#include "host/host.hpp"
+#include "host/mcp_config.hpp"
+#include "host/mcp_endpoint.hpp"
+#include "host/migration.hpp"
+#include "host/path_text.hpp"
+#include "host/quit_signals.hpp"
+#include "host/single_instance.hpp"
+#include "host/window_services.hpp"
+#include "workspace/doc/store.hpp"
+#include "workspace/shell/main_window.hpp"
 
 namespace {
 
@@ -13,6 +33,7 @@ void printHelp() {
       "\n"
       "Usage:\n"
       "  harvelo [FILE.harv]     open the window (the sample house when no file is given)\n"
+      "  harvelo --sample        open the window on the built-in sample house\n"
       "  harvelo --headless [FILE.harv]\n"
       "                          run without a window and serve MCP on loopback\n"
       "  harvelo tool NAME 'JSON' --project FILE.harv|new|sample\n"
@@ -27,6 +48,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool headless = false, sample = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
       std::printf("Harvelo %s\n", HARVELO_VERSION);
@@ -36,15 +58,71 @@ int main(int argc, char** argv) {
       printHelp();
       return 0;
     }
+    if (!std::strcmp(argv[i], "--headless")) headless = true;
+    if (!std::strcmp(argv[i], "--sample")) sample = true;
   }
-  // The window and the headless server come with the host; until then, show what a new
-  // project holds so the build can be tried end to end.
-  harv::Project p = harv::emptyProject("EN");
-  std::printf("Harvelo %s\nNew project %s: %zu stories, %zu layers, %zu layer combinations, %zu pen sets, %zu fills, "
-              "%zu materials, %zu build-ups.\n",
-              HARVELO_VERSION, p.get("id").get<std::string>().c_str(), p.get("stories").size(),
-              p.get("layers").size(), p.get("layerCombos").size(), p.get("penSets").size(), p.get("fills").size(),
-              p.get("materials").size(), p.get("buildUps").size());
-  std::printf("The main window is not built yet; see harvelo --help.\n");
-  return 0;
+
+  // The window needs a display; without one (scripts, AI clients, CI) run headless.
+  std::unique_ptr<QCoreApplication> app;
+  if (headless)
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  else
+    app = std::make_unique<QApplication>(argc, argv);
+  std::vector<std::string> args;
+  for (const QString& arg : QCoreApplication::arguments()) args.push_back(arg.toStdString());
+  const std::string workingFolder = QDir::currentPath().toStdString();
+
+  const std::filesystem::path dataFolder = harv::host::dataFolderPath();
+  try {
+    harv::host::createDataFolder(dataFolder);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Harvelo: could not create the data folder %s: %s\n",
+                 harv::host::textFromPath(dataFolder).c_str(), e.what());
+    return 1;
+  }
+  harv::host::migrateOldSettingsAtStartup(dataFolder);
+
+  harv::host::SingleInstance instance(harv::host::instanceServerName(dataFolder));
+  try {
+    if (instance.claim(args, workingFolder) == harv::host::SingleInstance::Role::Forwarded)
+      return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Harvelo: %s\n", e.what());
+    return 1;
+  }
+
+  const std::optional<std::string> startupFile =
+      harv::host::projectPathFromCommandLine(args, workingFolder);
+  harv::host::Host host({dataFolder, startupFile, HARVELO_VERSION});
+  instance.onSecondStart([&host](const std::vector<std::string>& a, const std::string& cwd) {
+    host.secondStart(a, cwd);
+  });
+  // The MCP server starts now when it is enabled; requests get 503 until the Workspace
+  // calls mcp_ready.
+  harv::host::McpEndpoint mcp(host);
+
+  if (!headless) {
+    harv::installDocumentPasses();
+    harv::MainWindow window(host);
+    host.setWindowServices(harv::host::qtWindowServices(&window));
+    window.show();
+    window.startUp(sample);
+    return QCoreApplication::exec();
+  }
+  // Until the Workspace runs here, a second start's request is at least visible.
+  host.listen("open-file", [](const harv::Json& path) {
+    std::fprintf(stderr, "Harvelo: a second start asks to open %s\n",
+                 path.get<std::string>().c_str());
+  });
+  harv::host::quitOnTerminationSignals();
+  std::fprintf(
+      stderr, "Harvelo %s runs headless (no window) with %s; stop it with Ctrl+C or SIGTERM.\n",
+      HARVELO_VERSION, startupFile ? ("the project " + *startupFile).c_str() : "no project");
+  // (A server that could not start has said so in the log.)
+  const harv::Json status = mcp.status();
+  if (status.value("running", false))
+    std::fprintf(stderr, "Harvelo: MCP server at %s (its key is in %s)\n",
+                 status.value("url", "").c_str(),
+                 harv::host::textFromPath(harv::host::mcpConfigPath(dataFolder)).c_str());
+  return QCoreApplication::exec();
 }

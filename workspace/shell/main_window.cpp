@@ -1,0 +1,245 @@
+#include "workspace/shell/main_window.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "workspace/doc/i18n.hpp"
+#include "workspace/doc/project_file.hpp"
+#include "workspace/doc/settings.hpp"
+#include "workspace/doc/store.hpp"
+#include "workspace/shell/document_commands.hpp"
+#include "workspace/shell/firm_dialog.hpp"
+#include "workspace/shell/firm_setup.hpp"
+#include "workspace/shell/project_overview.hpp"
+
+namespace harv {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString t(std::string_view s) { return q(harv::tr(s)); }
+
+}  // namespace
+
+MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent), host_(host) {
+  setObjectName("main");
+  setWindowTitle("Harvelo");
+  resize(1280, 820);
+
+  store_ = std::make_unique<Store>();
+  SettingsStore::Ui ui;
+  ui.confirm = [this](const std::string& text) {
+    return QMessageBox::question(this, "Harvelo", q(text), QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
+  };
+  ui.notify = [this](const std::string& text) { QMessageBox::information(this, "Harvelo", q(text)); };
+  ui.later = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
+  settings_ = std::make_unique<SettingsStore>(host_, ui);
+  files_ = std::make_unique<ProjectFiles>(host_, settings_.get());
+
+  Prompts prompts;
+  prompts.askSaveChanges = [this](const std::string& action, const std::string& name) {
+    return askSaveChanges(action, name);
+  };
+  prompts.confirm = ui.confirm;
+  prompts.later = ui.later;
+  prompts.busy = [this](const std::string& text) {
+    if (text.empty()) {
+      QApplication::restoreOverrideCursor();
+      statusBar()->clearMessage();
+    } else {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      statusBar()->showMessage(q(text));
+    }
+  };
+  prompts.showStartDialog = [this] { QTimer::singleShot(0, this, [this] { showStartDialog(); }); };
+  commands_ = std::make_unique<DocumentCommands>(*store_, *files_, *settings_, host_, prompts);
+
+  overview_ = new ProjectOverview(this);
+  setCentralWidget(overview_);
+  message_ = new QLabel(this);
+  message_->setObjectName("flash");
+  statusBar()->addWidget(message_, 1);
+  flashTimer_ = new QTimer(this);
+  flashTimer_->setInterval(250);
+  connect(flashTimer_, &QTimer::timeout, this, [this] {
+    if (store_->expireMessage()) refresh();
+  });
+  flashTimer_->start();
+
+  buildMenus();
+  store_->subscribe([this] { refresh(); });
+  openFileListener_ = host_.listen("open-file", [this](const Json& payload) {
+    if (payload.is_string()) commands_->openFileEvent(payload.get<std::string>());
+  });
+  refresh();
+}
+
+MainWindow::~MainWindow() {
+  if (openFileListener_) host_.unlisten(openFileListener_);
+}
+
+Store& MainWindow::store() { return *store_; }
+DocumentCommands& MainWindow::commands() { return *commands_; }
+SettingsStore& MainWindow::settings() { return *settings_; }
+
+void MainWindow::startUp(bool sample, bool askFirm) {
+  settings_->load();
+  if (settings_->settings().contains("uiLang")) setUiLang(settings_->settings()["uiLang"].get<std::string>());
+  if (askFirm && shouldAskFirmSetup(*settings_)) {
+    FirmDialog dialog(this);
+    for (;;) {
+      if (dialog.exec() != QDialog::Accepted) {
+        skipFirmSetup(*settings_);
+        break;
+      }
+      try {
+        store_->flash(saveFirmSetup(*settings_, dialog.fields()));
+        break;
+      } catch (const std::invalid_argument& e) {
+        dialog.showProblem(q(e.what()));
+      }
+    }
+  }
+  commands_->startUp(false, sample);
+  rebuildFileMenu();
+}
+
+void MainWindow::buildMenus() {
+  fileMenu_ = menuBar()->addMenu(t("File"));
+  connect(fileMenu_, &QMenu::aboutToShow, this, [this] { rebuildFileMenu(); });
+  rebuildFileMenu();
+  QMenu* edit = menuBar()->addMenu(t("Edit"));
+  QAction* undo = edit->addAction(t("Undo"), this, [this] { store_->undo(); });
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = edit->addAction(t("Redo"), this, [this] { store_->redo(); });
+  redo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+}
+
+void MainWindow::rebuildFileMenu() {
+  fileMenu_->clear();
+  fileMenu_->addAction(t("New project"), QKeySequence::New, this, [this] { commands_->newProject(); });
+  fileMenu_->addAction(t("Open…"), QKeySequence::Open, this, [this] { commands_->open(); });
+  fileMenu_->addAction(t("Open sample house (Sample client)"), this, [this] { commands_->openSample(); });
+  fileMenu_->addAction(t("Start screen…"), this, [this] { showStartDialog(); });
+  const Json& recent = settings_->settings()["recent"];
+  if (!recent.empty()) {
+    fileMenu_->addSeparator();
+    int n = 0;
+    for (const Json& r : recent) {
+      const std::string path = r["path"].get<std::string>();
+      fileMenu_->addAction(QString("%1 %2").arg(++n).arg(q(fileNameOf(path))), this,
+                           [this, path] { commands_->openRecentEntry(path); })
+          ->setToolTip(q(path));
+    }
+  }
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(t("Save"), QKeySequence::Save, this, [this] { commands_->save(false); });
+  fileMenu_->addAction(t("Save as…"), QKeySequence("Ctrl+Shift+S"), this, [this] { commands_->save(true); });
+}
+
+void MainWindow::refresh() {
+  const auto msg = store_->message();
+  message_->setText(msg ? q(*msg) : QString());
+  setWindowModified(store_->state().dirty);
+  overview_->setProject(store_->project(), store_->state().story, commands_->displayName(), store_->state().dirty);
+}
+
+std::string MainWindow::askSaveChanges(const std::string& action, const std::string& name) {
+  if (asking_) return "cancel";
+  asking_ = true;
+  QMessageBox box(this);
+  box.setWindowTitle(q(fill(harv::tr("Save changes to “{name}”?"), {{"name", name}})));
+  box.setText(q(fill(harv::tr("{action}: the changes since the last save are lost if you don't save them."),
+                     {{"action", action}})));
+  QPushButton* cancel = box.addButton(t("Cancel"), QMessageBox::RejectRole);
+  QPushButton* discard = box.addButton(t("Don't save"), QMessageBox::DestructiveRole);
+  QPushButton* save = box.addButton(t("Save"), QMessageBox::AcceptRole);
+  save->setShortcut(QKeySequence::Save);
+  save->setToolTip("Ctrl+S");
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  asking_ = false;
+  if (box.clickedButton() == save) return "save";
+  if (box.clickedButton() == discard) return "discard";
+  return "cancel";
+}
+
+void MainWindow::showStartDialog() {
+  QDialog dialog(this);
+  dialog.setObjectName("start-dialog");
+  dialog.setWindowTitle("Harvelo");
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel("<b>" + t("Recent projects") + "</b>"));
+  const Json& recent = settings_->settings()["recent"];
+  auto* list = new QListWidget;
+  if (recent.empty()) {
+    layout->addWidget(new QLabel(t("Projects you open or save appear here.")));
+  } else {
+    for (const Json& r : recent) {
+      const QString name = q(r.value("name", "")), path = q(r["path"].get<std::string>()), at = q(r.value("at", ""));
+      auto* item = new QListWidgetItem(QString("%1\n%2   %3").arg(name.isEmpty() ? q(fileNameOf(path.toStdString())) : name,
+                                                                 path, at.left(16).replace('T', ' ')));
+      item->setData(Qt::UserRole, path);
+      list->addItem(item);
+    }
+    layout->addWidget(list);
+  }
+  auto* reopen = new QCheckBox(t("Open the last project when Harvelo starts"));
+  reopen->setChecked(settings_->settings()["reopenLast"] == true);
+  connect(reopen, &QCheckBox::toggled, this, [this](bool on) { settings_->update(Json{{"reopenLast", on}}); });
+  layout->addWidget(reopen);
+  auto button = [&](const QString& text, const QString& hint, std::function<void()> fn) {
+    auto* b = new QPushButton(text);
+    b->setToolTip(hint);
+    connect(b, &QPushButton::clicked, &dialog, [&dialog, fn] {
+      dialog.accept();
+      fn();
+    });
+    layout->addWidget(b);
+    return b;
+  };
+  button(t("New project"), t("Empty: default layers, build-ups and pens; no sheets yet"), [this] { commands_->newProject(); })
+      ->setShortcut(QKeySequence::New);
+  button(t("Open…"), "Ctrl+O", [this] { commands_->open(); })->setShortcut(QKeySequence::Open);
+  button(t("Open sample project (Sample house)"), "", [this] { commands_->openSample(); });
+  connect(list, &QListWidget::itemActivated, &dialog, [this, &dialog](QListWidgetItem* item) {
+    const std::string path = item->data(Qt::UserRole).toString().toStdString();
+    dialog.accept();
+    commands_->openRecentEntry(path);
+  });
+  dialog.exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closing_ || !store_->state().dirty) {
+    settings_->flush();
+    event->accept();
+    return;
+  }
+  // Hold the close back while the question is open; a second request is ignored.
+  event->ignore();
+  if (asking_) return;
+  if (!commands_->confirmUnsaved(harv::tr("Close Harvelo"))) return;
+  StateChange c;
+  c.dirty = false;
+  store_->set(c);
+  closing_ = true;
+  settings_->flush();
+  QTimer::singleShot(0, this, &QWidget::close);
+}
+
+}  // namespace harv

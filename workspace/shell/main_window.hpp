@@ -1,0 +1,64 @@
+#pragma once
+// The main window of the Workspace: the File menu, the status line with the flash
+// messages, the close guard and the start dialog. The plan canvas takes the centre.
+#include <QMainWindow>
+#include <memory>
+
+#include "workspace/doc/host_commands.hpp"
+
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace harv {
+
+class Store;
+class SettingsStore;
+class ProjectFiles;
+class DocumentCommands;
+class ProjectOverview;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The Workspace in a window; `host` serves files, dialogs and events.
+  explicit MainWindow(HostCommands& host, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Loads the settings and opens the first project (start-up file, last project or the
+  // start dialog). Call once after the window is shown.
+  // `askFirm` false leaves out the first-start firm dialog (tests, scripted starts).
+  void startUp(bool sample = false, bool askFirm = true);
+
+  Store& store();
+  DocumentCommands& commands();
+  SettingsStore& settings();
+
+  // The save question as a dialog; "save", "discard" or "cancel".
+  std::string askSaveChanges(const std::string& action, const std::string& name);
+  void showStartDialog();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenus();
+  void rebuildFileMenu();
+  void refresh();
+
+  HostCommands& host_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<ProjectFiles> files_;
+  std::unique_ptr<DocumentCommands> commands_;
+  ProjectOverview* overview_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QLabel* message_ = nullptr;
+  QTimer* flashTimer_ = nullptr;
+  bool closing_ = false;
+  bool asking_ = false;
+  int openFileListener_ = 0;
+};
+
+}  // namespace harv
