@@ -22,7 +22,10 @@
 #include "host/quit_signals.hpp"
 #include "host/single_instance.hpp"
 #include "host/window_services.hpp"
+#include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/tools/app_tools.hpp"
+#include "workspace/tools/mcp_bridge.hpp"
 #include "workspace/shell/main_window.hpp"
 
 namespace {
@@ -109,11 +112,31 @@ int main(int argc, char** argv) {
     window.startUp(sample);
     return QCoreApplication::exec();
   }
-  // Until the Workspace runs here, a second start's request is at least visible.
-  host.listen("open-file", [](const harv::Json& path) {
-    std::fprintf(stderr, "Harvelo: a second start asks to open %s\n",
-                 path.get<std::string>().c_str());
+  // The same Workspace without a window: the document store, the project files and the tools
+  // that AI applications reach over MCP. It starts on the given project, else the sample house.
+  harv::installDocumentPasses();
+  harv::Store store;
+  harv::ProjectFiles files(host, nullptr);
+  auto open = [&](const std::string& path) {
+    try {
+      harv::OpenedProject opened = files.openRecent(path);
+      store.load(opened.project, opened.path, true);
+      std::fprintf(stderr, "Harvelo: opened %s\n", path.c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Harvelo: could not open %s: %s\n", path.c_str(), e.what());
+    }
+  };
+  if (startupFile) open(*startupFile);
+  host.listen("open-file", [&](const harv::Json& path) {
+    std::fprintf(stderr, "Harvelo: a second start asks to open %s\n", path.get<std::string>().c_str());
+    open(path.get<std::string>());
   });
+  harv::Guide guide;
+  harv::ToolRegistry tools;
+  harv::registerAppTools(tools, store, guide);
+  harv::McpServer server(tools, guide, harv::serverInstructions());
+  harv::McpBridge bridge(host, server);
+  bridge.start();
   harv::host::quitOnTerminationSignals();
   std::fprintf(
       stderr, "Harvelo %s runs headless (no window) with %s; stop it with Ctrl+C or SIGTERM.\n",

@@ -24,6 +24,10 @@
 #include "workspace/shell/firm_dialog.hpp"
 #include "workspace/shell/firm_setup.hpp"
 #include "workspace/shell/project_overview.hpp"
+#include "workspace/tools/app_tools.hpp"
+#include "workspace/tools/guide.hpp"
+#include "workspace/tools/mcp_bridge.hpp"
+#include "workspace/tools/mcp_server.hpp"
 
 namespace harv {
 namespace {
@@ -115,6 +119,18 @@ void MainWindow::startUp(bool sample, bool askFirm) {
   }
   commands_->startUp(false, sample);
   rebuildFileMenu();
+  // Last: AI applications may now reach the open project.
+  guide_ = std::make_unique<Guide>();
+  tools_ = std::make_unique<ToolRegistry>();
+  registerAppTools(*tools_, *store_, *guide_);
+  mcp_ = std::make_unique<McpServer>(*tools_, *guide_, serverInstructions());
+  bridge_ = std::make_unique<McpBridge>(host_, *mcp_, [this](const std::string& text) {
+    if (text.empty())
+      statusBar()->clearMessage();
+    else
+      statusBar()->showMessage(q(text));
+  });
+  bridge_->start();
 }
 
 void MainWindow::buildMenus() {

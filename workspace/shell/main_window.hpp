@@ -17,6 +17,10 @@ class SettingsStore;
 class ProjectFiles;
 class DocumentCommands;
 class ProjectOverview;
+class ToolRegistry;
+class Guide;
+class McpServer;
+class McpBridge;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -52,6 +56,10 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<ProjectFiles> files_;
   std::unique_ptr<DocumentCommands> commands_;
+  std::unique_ptr<Guide> guide_;
+  std::unique_ptr<ToolRegistry> tools_;
+  std::unique_ptr<McpServer> mcp_;
+  std::unique_ptr<McpBridge> bridge_;
   ProjectOverview* overview_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QLabel* message_ = nullptr;
