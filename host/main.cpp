@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
     window.startUp(sample);
     return QCoreApplication::exec();
   }
+  std::fprintf(
+      stderr, "Harvelo %s runs headless (no window) with %s; stop it with Ctrl+C or SIGTERM.\n",
+      HARVELO_VERSION, startupFile ? ("the project " + *startupFile).c_str() : "no project");
   // The same Workspace without a window: the document store, the project files and the tools
   // that AI applications reach over MCP. It starts on the given project, else the sample house.
   harv::installDocumentPasses();
@@ -138,9 +141,6 @@ int main(int argc, char** argv) {
   harv::McpBridge bridge(host, server);
   bridge.start();
   harv::host::quitOnTerminationSignals();
-  std::fprintf(
-      stderr, "Harvelo %s runs headless (no window) with %s; stop it with Ctrl+C or SIGTERM.\n",
-      HARVELO_VERSION, startupFile ? ("the project " + *startupFile).c_str() : "no project");
   // (A server that could not start has said so in the log.)
   const harv::Json status = mcp.status();
   if (status.value("running", false))
