@@ -48,6 +48,9 @@ std::string serializeProject(const Project& project) { return writeJson(project.
 
 Json checkProjectText(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (jsonNestedDeeperThan(text))
+    throw ProjectFileError("Not a Harvelo project (values nested more than " + std::to_string(kMaxJsonDepth) +
+                           " levels deep).");
   Json record;
   try {
     record = Json::parse(text);
