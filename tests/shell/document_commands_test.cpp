@@ -240,3 +240,53 @@ TEST(FirmSetup, AskedOnceSavedOrSkipped) {
   harv::skipFirmSetup(*skipper.settings);
   EXPECT_FALSE(harv::shouldAskFirmSetup(*skipper.settings));
 }
+
+TEST(Settings, ADamagedFileIsSetAsideAndTheLastGoodCopyOffered) {
+  for (const bool restore : {true, false}) {
+    QTemporaryDir dir;
+    const fs::path data = fs::path(dir.path().toStdString()) / "Harvelo";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.json") << R"({"firms":[{"id":"firm-1","name":"Kita)";  // cut short
+    std::ofstream(data / "settings.bak.json") << R"({"firms":[{"id":"firm-1","name":"Kita Design"}],"userName":"Sato"})";
+    harv::host::Host host({data, std::nullopt, "1.0"});
+    std::vector<std::string> questions;
+    harv::SettingsStore::Ui ui;
+    ui.confirm = [&](const std::string& q) {
+      questions.push_back(q);
+      return restore;
+    };
+    harv::SettingsStore settings(host, ui);
+    settings.load();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("Harvelo could not read its settings file. The damaged file was kept as settings.corrupt-", 0), 0u);
+    EXPECT_NE(questions[0].find("Restore the last good copy (firm: Kita Design)?"), std::string::npos) << questions[0];
+    EXPECT_EQ(settings.settings()["firms"].size(), restore ? 1u : 0u);
+    // The damaged text is kept aside, and the chosen settings are saved at once.
+    int corrupt = 0;
+    for (const auto& e : fs::directory_iterator(data))
+      if (e.path().filename().string().rfind("settings.corrupt-", 0) == 0) {
+        ++corrupt;
+        EXPECT_EQ(readFile(e.path()), R"({"firms":[{"id":"firm-1","name":"Kita)");
+      }
+    EXPECT_EQ(corrupt, 1);
+    EXPECT_EQ(Json::parse(readFile(data / "settings.json"))["firms"].size(), restore ? 1u : 0u);
+  }
+}
+
+TEST(Settings, AnUnreadableFileIsNeverOverwritten) {
+  QTemporaryDir dir;
+  const fs::path data = fs::path(dir.path().toStdString()) / "Harvelo";
+  fs::create_directories(data / "settings.json");  // a folder where the file should be: it cannot be read
+  harv::host::Host host({data, std::nullopt, "1.0"});
+  std::vector<std::string> notes;
+  harv::SettingsStore::Ui ui;
+  ui.notify = [&](const std::string& t) { notes.push_back(t); };
+  harv::SettingsStore settings(host, ui);
+  settings.load();
+  EXPECT_FALSE(settings.saveable());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("Settings could not be read (", 0), 0u) << notes[0];
+  settings.update(Json{{"userName", "x"}}, true);
+  EXPECT_TRUE(fs::is_directory(data / "settings.json"));
+  EXPECT_FALSE(fs::exists(data / "settings.bak.json"));
+}
