@@ -19,16 +19,4 @@ fs::path normalPath(const fs::path& path) {
   return p;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view lowerSuffix) {
-  return text.size() >= lowerSuffix.size() &&
-         lowerAscii(text.substr(text.size() - lowerSuffix.size())) == lowerSuffix;
-}
-
 }  // namespace harv::host

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "workspace/doc/text.hpp"
+
 namespace harv::host {
 
 std::filesystem::path pathFromText(std::string_view text);
@@ -12,8 +14,7 @@ std::string textFromPath(const std::filesystem::path& path);
 // An absolute, lexically normal form without a trailing separator ("/a/b/../c/" → "/a/c").
 std::filesystem::path normalPath(const std::filesystem::path& path);
 
-// File names are matched on their ASCII lower-case form (".HARV" is ".harv").
-std::string lowerAscii(std::string_view text);
-bool endsWithNoCase(std::string_view text, std::string_view lowerSuffix);
+// File names are matched on their ASCII lower-case form (".HARV" is ".harv"): see
+// harv::lowerAscii and harv::endsWithNoCase.
 
 }  // namespace harv::host

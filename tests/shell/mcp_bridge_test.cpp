@@ -7,8 +7,6 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
@@ -18,27 +16,18 @@
 
 #include "host/host.hpp"
 #include "host/mcp_endpoint.hpp"
+#include "tests/host/mcp_fixtures.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/tools/app_tools.hpp"
 
 using harv::Json;
 using namespace std::chrono_literals;
 
-namespace {
-
-int freePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
-
-}  // namespace
-
 TEST(McpBridge, AnAiClientReadsTheOpenProjectOverHttp) {
   QTemporaryDir dir;
   const std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
   std::filesystem::create_directories(data);
-  const int port = freePort();
+  const int port = harv::host::test::freePort();
   ASSERT_NE(port, 0);
   std::ofstream(data / "mcp-server.json") << Json{{"port", port}, {"enabled", true}}.dump();
 

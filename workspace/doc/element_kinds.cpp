@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/text.hpp"
 
 namespace harv {
 namespace {
@@ -12,12 +13,6 @@ const Json* kindRow(std::string_view kind) {
   for (const Json& row : dataFile("element-kinds.json"))
     if (row["kind"].get_ref<const std::string&>() == kind) return &row;
   return nullptr;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
 }
 
 bool layerExists(const Project& p, std::string_view id) { return !id.empty() && findById(p, "layers", id); }
@@ -42,7 +37,7 @@ std::vector<std::string> knownKinds() {
 
 bool isInteriorBuildUp(std::string_view id, std::string_view name) {
   if (id.substr(0, 6) == "bu-int") return true;
-  const std::string n = lower(name);
+  const std::string n = lowerAscii(name);
   return n.rfind("int", 0) == 0 || n.find("partition") != std::string::npos ||
          n.find("interior") != std::string::npos || n.find("間仕切") != std::string::npos;
 }

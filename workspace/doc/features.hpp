@@ -27,7 +27,6 @@ struct PlanOptions;    // scale, colour, permit, kitchenAnno (drawing library)
 struct SceneContext;   // the 3D builder's context (render library)
 struct QuantitySink;   // the quantity take-off's row adder (quantities library)
 
-using Polygon = std::vector<Point>;
 using ElementList = std::vector<const Json*>;
 
 // An entry of the action catalogue contributed by a feature.

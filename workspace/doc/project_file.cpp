@@ -6,6 +6,7 @@
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/log.hpp"
 #include "workspace/doc/settings.hpp"
+#include "workspace/doc/text.hpp"
 
 namespace harv {
 namespace {
@@ -13,15 +14,6 @@ namespace {
 ProjectLoadPasses& passes() {
   static ProjectLoadPasses p;
   return p;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Upgrades from an older schema by one version each; empty while the schema is 1.
@@ -91,20 +83,18 @@ ParsedProject parseProject(std::string_view text) {
 }
 
 std::string backupPathFor(const std::string& path) {
-  if (endsWith(lower(path), ".harv")) return path.substr(0, path.size() - 5) + ".bak.harv";
+  if (endsWithNoCase(path, ".harv")) return path.substr(0, path.size() - 5) + ".bak.harv";
   return path + ".bak";
 }
 
 std::string tmpPathFor(const std::string& path) { return path + ".tmp"; }
 
 bool isBackupPath(const std::string& path) {
-  const std::string l = lower(path);
-  return endsWith(l, ".bak.harv") || endsWith(l, ".bak");
+  return endsWithNoCase(path, ".bak.harv") || endsWithNoCase(path, ".bak");
 }
 
 std::string proposedFileName(const std::string& projectName) {
-  const auto b = projectName.find_first_not_of(" \t\r\n");
-  std::string name = b == std::string::npos ? "" : projectName.substr(b, projectName.find_last_not_of(" \t\r\n") - b + 1);
+  std::string name = trimmed(projectName);
   if (name.empty()) name = "project";
   std::string out;
   bool inRun = false;
@@ -180,7 +170,7 @@ std::optional<std::string> ProjectFiles::saveProject(const Project& project, std
                                                  {"proposed", proposedFileName(name)}});
     if (!picked.is_string()) return std::nullopt;
     std::string chosen = picked.get<std::string>();
-    if (!endsWith(lower(chosen), ".harv")) chosen += ".harv";
+    if (!endsWithNoCase(chosen, ".harv")) chosen += ".harv";
     path = chosen;
   }
   const std::string target = *path, backup = backupPathFor(target), tmp = tmpPathFor(target);

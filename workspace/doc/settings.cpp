@@ -9,6 +9,7 @@
 
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/text.hpp"
 
 namespace harv {
 namespace {
@@ -33,12 +34,6 @@ Json listOf(const Json& raw, const char* key, const std::function<bool(const Jso
 std::string text(const Json& r, const char* key) {
   auto it = r.is_object() ? r.find(key) : r.end();
   return it != r.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string trim(std::string s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 std::string localStamp() {
@@ -78,13 +73,14 @@ Json repairSettings(const Json& rawIn) {
   if (raw.contains("mepOpensPlan") && raw["mepOpensPlan"] == true) s["mepOpensPlan"] = true;
   if (raw.contains("uiLang") && (raw["uiLang"] == "ja" || raw["uiLang"] == "en")) s["uiLang"] = raw["uiLang"];
   if (raw.contains("pricing") && raw["pricing"].is_object()) s["pricing"] = raw["pricing"];
-  if (isText(raw, "appIcon") && std::regex_match(raw["appIcon"].get<std::string>(), std::regex("[a-z0-9-]{1,32}")))
+  static const std::regex iconName("[a-z0-9-]{1,32}"), day("\\d{4}-\\d{2}-\\d{2}");
+  if (isText(raw, "appIcon") && std::regex_match(raw["appIcon"].get<std::string>(), iconName))
     s["appIcon"] = raw["appIcon"];
   if (raw.contains("usageDays") && raw["usageDays"].is_array()) {
     Json days = Json::array();
     std::set<std::string> seen;
     for (const Json& d : raw["usageDays"])
-      if (d.is_string() && std::regex_match(d.get<std::string>(), std::regex("\\d{4}-\\d{2}-\\d{2}")) &&
+      if (d.is_string() && std::regex_match(d.get<std::string>(), day) &&
           seen.insert(d.get<std::string>()).second && days.size() < 7)
         days.push_back(d);
     s["usageDays"] = days;
@@ -97,11 +93,11 @@ Json repairSettings(const Json& rawIn) {
 
 std::string designerLine(const Json& d) {
   std::vector<std::string> parts;
-  if (auto g = trim(text(d, "grade")); !g.empty()) parts.push_back(g + "建築士");
-  if (auto by = trim(text(d, "licenceBy")); !by.empty()) parts.push_back(by + "登録");
+  if (auto g = trimmed(text(d, "grade")); !g.empty()) parts.push_back(g + "建築士");
+  if (auto by = trimmed(text(d, "licenceBy")); !by.empty()) parts.push_back(by + "登録");
   std::string no = d.is_object() && d.contains("licenceNo") && d["licenceNo"].is_number()
                        ? writeJson(d["licenceNo"])
-                       : trim(text(d, "licenceNo"));
+                       : trimmed(text(d, "licenceNo"));
   if (!no.empty()) {
     if (no.rfind("第", 0) != 0) no = "第" + no;
     const std::string go = "号";
@@ -115,7 +111,7 @@ std::string designerLine(const Json& d) {
 
 std::string officeLine(const Json& firm) {
   Json office = {{"licenceBy", text(firm, "officeLicenceBy")}, {"licenceNo", text(firm, "officeLicenceNo")}};
-  if (auto g = trim(text(firm, "officeGrade")); !g.empty()) office["grade"] = g + "建築士事務所";
+  if (auto g = trimmed(text(firm, "officeGrade")); !g.empty()) office["grade"] = g + "建築士事務所";
   std::string line = designerLine(office);
   // designerLine adds 建築士 to the grade; the office grade already carries its full title.
   const std::string doubled = "建築士事務所建築士";
@@ -126,18 +122,14 @@ std::string officeLine(const Json& firm) {
 Json firmDesigners(const Json& firm) {
   if (firm.is_object() && firm.contains("designers") && firm["designers"].is_array() && !firm["designers"].empty())
     return firm["designers"];
-  if (auto a = trim(text(firm, "architect")); !a.empty())
+  if (auto a = trimmed(text(firm, "architect")); !a.empty())
     return Json::array({Json{{"id", "legacy"}, {"name", a}}});
   return Json::array();
 }
 
 bool samePath(const std::string& a, const std::string& b) {
 #ifdef _WIN32
-  auto low = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-  };
-  return low(a) == low(b);
+  return lowerAscii(a) == lowerAscii(b);
 #else
   return a == b;
 #endif

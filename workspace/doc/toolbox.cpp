@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "workspace/doc/text.hpp"
+
 namespace harv {
 namespace {
 
@@ -24,13 +26,8 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 bool isBeltBeam(const ToolboxEntry& e) {
-  const std::string id = lower(e.id), label = lower(e.label);
+  const std::string id = lowerAscii(e.id), label = lowerAscii(e.label);
   for (const char* w : {"belt", "dotsunagi"})
     if (id.find(w) != std::string::npos || label.find(w) != std::string::npos) return true;
   return e.label.find("胴つなぎ") != std::string::npos || e.id.find("胴つなぎ") != std::string::npos;

@@ -5,6 +5,7 @@
 
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/json_text.hpp"
+#include "workspace/doc/text.hpp"
 
 namespace harv {
 
@@ -46,10 +47,7 @@ std::optional<std::string> Guide::topic(const std::string& id) const {
 }
 
 std::string Guide::answer(const std::string& arg) const {
-  std::string id = arg;
-  id.erase(0, id.find_first_not_of(" \t\n"));
-  id.erase(id.find_last_not_of(" \t\n") + 1);
-  std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string id = lowerAscii(trimmed(arg));
   if (id.empty()) return index() + "\n\n" + *topic("start");
   if (auto t = topic(id)) return *t;
   std::string ids;
