@@ -156,6 +156,12 @@ bool FileOps::exists(std::string_view text) const {
   return fs::exists(absoluteArg(text), ec);
 }
 
+bool FileOps::sameFile(std::string_view a, std::string_view b) const {
+  std::error_code ec;
+  const bool same = fs::equivalent(absoluteArg(a), absoluteArg(b), ec);
+  return !ec && same;
+}
+
 FileStat FileOps::stat(std::string_view text) const {
   const fs::path path = absoluteArg(text);
   return guarded("read the details of", path, [&] {

@@ -37,6 +37,9 @@ class FileOps {
 
   std::string readText(std::string_view path) const;  // UTF-8 text as stored
   bool exists(std::string_view path) const;
+  // Both paths name one existing file on disk (links and letter case resolved by the file
+  // system, not by comparing the texts).
+  bool sameFile(std::string_view a, std::string_view b) const;
   FileStat stat(std::string_view path) const;
   std::vector<FolderEntry> readFolder(std::string_view path) const;  // sorted by name
 

@@ -195,6 +195,9 @@ void Host::addBuiltInCommands() {
   addCommand("fs_exists", [this](const Json& a) {
     return Json(files_.exists(textField(a, "fs_exists", "path")));
   });
+  addCommand("fs_same_file", [this](const Json& a) {
+    return Json(files_.sameFile(textField(a, "fs_same_file", "a"), textField(a, "fs_same_file", "b")));
+  });
   addCommand("fs_stat", [this](const Json& a) {
     const FileStat st = files_.stat(textField(a, "fs_stat", "path"));
     return Json{{"mtime", st.mtimeMs}, {"size", st.size}};

@@ -18,6 +18,7 @@
 //   fs_copy             {from, to}                        → null   (write scope applies to `to`)
 //   fs_remove           {path}                            → null   (write scope applies)
 //   fs_exists           {path}                            → true/false
+//   fs_same_file        {a, b}                            → true when both name one file on disk
 //   fs_stat             {path}                            → {mtime: ms since epoch, size}
 //   fs_mkdir            {path}                            → null   (with parents; scope applies)
 //   fs_read_dir         {path}                            → [{name, isFile}]

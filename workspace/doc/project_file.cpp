@@ -162,7 +162,6 @@ std::optional<OpenedProject> ProjectFiles::pickProject(const std::string& title)
 }
 
 std::optional<std::string> ProjectFiles::saveProject(const Project& project, std::optional<std::string> path) {
-  const std::string text = serializeProject(project);
   if (!path || path->empty()) {
     const std::string name = project.get("name").is_string() ? project.get("name").get<std::string>() : "";
     Json picked = host_.call("dialog_save", Json{{"title", "Save Harvelo project"},
@@ -173,14 +172,25 @@ std::optional<std::string> ProjectFiles::saveProject(const Project& project, std
     if (!endsWithNoCase(chosen, ".harv")) chosen += ".harv";
     path = chosen;
   }
-  const std::string target = *path, backup = backupPathFor(target), tmp = tmpPathFor(target);
+  const std::string target = *path;
+  writeFile(project, target, true);
+  if (settings_ && !isBackupPath(target))
+    settings_->addRecent(target, project.get("name").is_string() ? project.get("name").get<std::string>() : "",
+                         project.get("id").is_string() ? project.get("id").get<std::string>() : "");
+  for (auto& h : saved_) h(project, target);
+  return target;
+}
+
+void ProjectFiles::writeFile(const Project& project, const std::string& target, bool backUp) {
+  const std::string text = serializeProject(project);
+  const std::string backup = backupPathFor(target), tmp = tmpPathFor(target);
   host_.call("allow_paths", Json{{"paths", Json::array({target, backup, tmp})}});
-  try {
-    if (host_.call("fs_exists", Json{{"path", target}}).get<bool>())
-      host_.call("fs_copy", Json{{"from", target}, {"to", backup}});
-  } catch (const std::exception& e) {
-    logLine(std::string("save: the backup copy failed: ") + e.what());
-  }
+  if (backUp) try {
+      if (host_.call("fs_exists", Json{{"path", target}}).get<bool>())
+        host_.call("fs_copy", Json{{"from", target}, {"to", backup}});
+    } catch (const std::exception& e) {
+      logLine(std::string("save: the backup copy failed: ") + e.what());
+    }
   host_.call("fs_write_text", Json{{"path", tmp}, {"text", text}});
   try {
     host_.call("fs_rename", Json{{"from", tmp}, {"to", target}});
@@ -192,11 +202,6 @@ std::optional<std::string> ProjectFiles::saveProject(const Project& project, std
     } catch (const std::exception&) {
     }
   }
-  if (settings_ && !isBackupPath(target))
-    settings_->addRecent(target, project.get("name").is_string() ? project.get("name").get<std::string>() : "",
-                         project.get("id").is_string() ? project.get("id").get<std::string>() : "");
-  for (auto& h : saved_) h(project, target);
-  return target;
 }
 
 std::optional<double> ProjectFiles::fileSavedAt(const std::string& path) {

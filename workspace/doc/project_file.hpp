@@ -84,6 +84,9 @@ class ProjectFiles {
   // Saves to `path`, or asks for one when empty; nullopt when the dialog is cancelled.
   // Throws HostError with the reason when the file cannot be written.
   std::optional<std::string> saveProject(const Project& project, std::optional<std::string> path);
+  // Writes the file atomically (a temporary file renamed over it); `backUp` first copies the
+  // existing file to its backup name. No recent entry, no handlers. Throws HostError.
+  void writeFile(const Project& project, const std::string& path, bool backUp);
   // The file's modification time in ms since the epoch, or nullopt.
   std::optional<double> fileSavedAt(const std::string& path);
 

@@ -212,52 +212,64 @@ bool Store::atSavedStep() const {
   return state_.past.empty() ? savedMarker_ == 0 : state_.past.back().serial == savedMarker_;
 }
 
-bool Store::apply(std::string_view label, const Recipe& recipe) {
+std::optional<StoreEdit> Store::derive(const Recipe& recipe, bool withLayerRule, bool keepIndex) {
   Draft draft(state_.project);
   recipe(draft);  // a throwing recipe leaves everything untouched
 
   const Project original = state_.project;
   std::optional<Draft> second;
   DerivedContext ctx(draft, index_);
+  auto restoreIndex = [&] {
+    for (const std::string& id : draft.elementLog()) index_.update(original, id);
+    if (second)
+      for (const std::string& id : second->elementLog()) index_.update(original, id);
+  };
+  StoreEdit edit;
   try {
-    const std::vector<std::string> turnedOn = layerRule(draft);
+    if (withLayerRule) edit.turnedOn = layerRule(draft);
     options_.derived->run(ctx);
-    PatchPair change = draft.patches();
-    if (change.forward.empty()) {
+    edit.change = draft.patches();
+    if (edit.change.forward.empty()) {
       ctx.restore(original);
-      return false;
+      return std::nullopt;
     }
     ctx.sync();
-    Project next = draft.project();
+    edit.project = draft.project();
     if (options_.derived->layoutBook()) {
       // The layout book follows as a second change of the same step.
-      second.emplace(next);
+      second.emplace(edit.project);
       DerivedContext bookCtx(*second, index_);
       options_.derived->runLayoutBook(bookCtx);
       bookCtx.sync();
       PatchPair book = second->patches();
-      change.forward.insert(change.forward.end(), book.forward.begin(), book.forward.end());
-      change.inverse.insert(change.inverse.begin(), book.inverse.begin(), book.inverse.end());
-      next = second->project();
-    }
-    state_.project = std::move(next);
-    pushStep(UndoStep{std::string(label), std::move(change.forward), std::move(change.inverse),
-                      nextSerial_++});
-    state_.dirty = true;
-    if (!turnedOn.empty()) {
-      std::string names;
-      for (const std::string& n : turnedOn) names += (names.empty() ? "" : ", ") + n;
-      state_.combo = "custom";
-      const char* text =
-          turnedOn.size() == 1 ? "{names} layer turned on." : "{names} layers turned on.";
-      state_.message = fill(tr(text), {{"names", names}});
-      flashedAt_ = options_.clock();
+      edit.change.forward.insert(edit.change.forward.end(), book.forward.begin(), book.forward.end());
+      edit.change.inverse.insert(edit.change.inverse.begin(), book.inverse.begin(), book.inverse.end());
+      edit.project = second->project();
     }
   } catch (...) {
-    for (const std::string& id : draft.elementLog()) index_.update(original, id);
-    if (second)
-      for (const std::string& id : second->elementLog()) index_.update(original, id);
+    restoreIndex();
     throw;
+  }
+  if (!keepIndex) restoreIndex();
+  return edit;
+}
+
+std::optional<StoreEdit> Store::preview(const Recipe& recipe) { return derive(recipe, false, false); }
+
+bool Store::apply(std::string_view label, const Recipe& recipe) {
+  std::optional<StoreEdit> edit = derive(recipe, true, true);
+  if (!edit) return false;
+  state_.project = std::move(edit->project);
+  pushStep(UndoStep{std::string(label), std::move(edit->change.forward), std::move(edit->change.inverse),
+                    nextSerial_++});
+  state_.dirty = true;
+  if (!edit->turnedOn.empty()) {
+    std::string names;
+    for (const std::string& n : edit->turnedOn) names += (names.empty() ? "" : ", ") + n;
+    state_.combo = "custom";
+    const char* text = edit->turnedOn.size() == 1 ? "{names} layer turned on." : "{names} layers turned on.";
+    state_.message = fill(tr(text), {{"names", names}});
+    flashedAt_ = options_.clock();
   }
   notify();
   return true;
@@ -399,6 +411,16 @@ void Store::commit(std::string_view label, Patches patches, Patches inverse) {
   pushStep(UndoStep{std::string(label), std::move(patches), std::move(inverse), nextSerial_++});
   state_.dirty = true;
   notify();
+}
+
+void Store::markSaved(const std::string& path) {
+  StateChange c;
+  c.filePath = std::optional<std::string>(path);
+  c.dirty = false;
+  c.savedAt = std::optional<double>(static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count()));
+  set(c);
 }
 
 void Store::set(const StateChange& c) {

@@ -38,6 +38,14 @@ struct UndoStep {
   std::uint64_t serial = 0;  // identifies the step for the saved marker
 };
 
+// A change worked out on the current Project but not yet made: the patches of the recipe with
+// its derived updates and the layout book, and the Project they lead to.
+struct StoreEdit {
+  PatchPair change;
+  Project project;
+  std::vector<std::string> turnedOn;  // names of the layers the layer rule turned on
+};
+
 // The initial settings of the drawing tools (`TOOL_DEFAULTS`).
 const Json& toolDefaults();
 
@@ -163,6 +171,10 @@ class Store {
   // updates, the layout book. Returns false when nothing changed (no step). A recipe that
   // throws leaves everything as it was and the error reaches the caller.
   bool apply(std::string_view label, const Recipe& recipe);
+  // The change `apply` would make, without the layer rule and without making it: the tool
+  // interface hands it back through `commit` (or keeps it elsewhere). Nullopt when nothing
+  // would change; a recipe that throws leaves everything as it was.
+  std::optional<StoreEdit> preview(const Recipe& recipe);
   // A change without an undo step of its own (see foldQuiet). Returns whether it changed.
   bool quiet(const Recipe& recipe);
   // Joins the last two steps into one with the later label; false with fewer than two.
@@ -179,6 +191,8 @@ class Store {
   // std::invalid_argument when they do not fit the Project; nothing changes then.
   void commit(std::string_view label, Patches patches, Patches inverse);
   void set(const StateChange& change);
+  // The project is on disk at `path` as it is now: the file path, clean, saved now.
+  void markSaved(const std::string& path);
   void select(std::vector<std::string> ids);
   // Deletes the elements with their dependents as one step ("Delete {kind}", "Delete
   // element", "Delete {n} elements") and clears the selection.
@@ -201,6 +215,8 @@ class Store {
 
  private:
   std::vector<std::string> layerRule(Draft& draft);
+  // Runs a recipe with the derived updates; `keepIndex` leaves the index describing the result.
+  std::optional<StoreEdit> derive(const Recipe& recipe, bool withLayerRule, bool keepIndex);
   void afterHistoryMove(const Project& before);
   void pushStep(UndoStep step);
   void refreshIndex(const Patches& patches);

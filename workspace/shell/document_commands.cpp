@@ -10,12 +10,6 @@
 namespace harv {
 namespace {
 
-double nowMs() {
-  return static_cast<double>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count());
-}
-
 std::string text(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 }  // namespace
@@ -48,11 +42,7 @@ bool DocumentCommands::save(bool saveAs) {
     auto saved = files_.saveProject(store_.project(), path);
     if (prompts_.busy) prompts_.busy("");
     if (!saved) return false;  // the dialog was cancelled
-    StateChange c;
-    c.filePath = std::optional<std::string>(*saved);
-    c.dirty = false;
-    c.savedAt = std::optional<double>(nowMs());
-    store_.set(c);
+    store_.markSaved(*saved);
     store_.flash(fill(tr("Saved {path}"), {{"path", *saved}}));
     return true;
   } catch (const std::exception& e) {
