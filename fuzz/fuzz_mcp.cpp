@@ -15,6 +15,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/project.hpp"
+#include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/doc/validator.hpp"
 #include "workspace/tools/app_tools.hpp"
@@ -31,9 +32,23 @@ using harv::Schema;
   std::abort();
 }
 
+// A Host that refuses every command: the fuzzed tools never reach a disk or a dialog.
+class NoHost : public harv::HostCommands {
+ public:
+  Json call(std::string_view name, const Json&) override {
+    throw harv::HostError("no host here (" + std::string(name) + ")");
+  }
+  int listen(std::string_view, EventHandler) override { return 0; }
+  void unlisten(int) override {}
+};
+
 struct World {
   harv::Guide guide;
   harv::Store store;
+  NoHost host;
+  harv::ProjectFiles files{host, nullptr};
+  harv::StoreLink link{store, files, host};
+  harv::ProjectSession session{&link, nullptr};
   harv::ToolRegistry tools;
   // What add_wall and delete_elements change; reset for every input, so each run starts
   // from the same state.
@@ -51,7 +66,7 @@ Json pointJson(const Json& p) { return Json{{"x", p["x"]}, {"y", p["y"]}}; }
 
 void addTools(World& w) {
   // The program's own tools over a document store holding the sample house.
-  harv::registerAppTools(w.tools, w.store, w.guide);
+  harv::registerAppTools(w.tools, w.session, w.guide);
 
   // Nested records, lists, choices and number ranges, as the modelling tools take them.
   harv::Tool wall;

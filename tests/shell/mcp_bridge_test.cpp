@@ -18,7 +18,7 @@
 #include "host/mcp_endpoint.hpp"
 #include "tests/host/mcp_fixtures.hpp"
 #include "workspace/doc/store.hpp"
-#include "workspace/tools/app_tools.hpp"
+#include "workspace/tools/app_server.hpp"
 
 using harv::Json;
 using namespace std::chrono_literals;
@@ -34,11 +34,9 @@ TEST(McpBridge, AnAiClientReadsTheOpenProjectOverHttp) {
   harv::host::Host host({data, std::nullopt, "1.0"});
   harv::host::McpEndpoint endpoint(host);
   harv::Store store;  // starts on the sample house
-  harv::Guide guide;
-  harv::ToolRegistry tools;
-  harv::registerAppTools(tools, store, guide);
-  harv::McpServer server(tools, guide, harv::serverInstructions());
-  harv::McpBridge bridge(host, server);
+  harv::ProjectFiles files(host, nullptr);
+  harv::AppServer app(store, files, host);
+  harv::McpBridge bridge(host, app.server);
   const Json status = bridge.start();
   ASSERT_EQ(status.value("running", false), true) << status.dump();
   const int bound = status["port"].get<int>();
@@ -69,8 +67,8 @@ TEST(McpBridge, AnAiClientReadsTheOpenProjectOverHttp) {
   auto info = post(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"project_info","arguments":{}}})");
   ASSERT_TRUE(info);
   const std::string text = Json::parse(info->body)["result"]["content"][0]["text"];
-  EXPECT_EQ(text.rfind("Project \"Sample house\"", 0), 0u) << text;
-  EXPECT_NE(text.find("- s-1f \"1F\" FL 500 height 2850"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("Project: Sample house (id p-", 0), 0u) << text;
+  EXPECT_NE(text.find("| s-1f | 1F   |   500 | 1FL+0     |  2,850 |"), std::string::npos) << text;
 
   auto bad = post(R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"guide","arguments":{"topic":7}}})");
   ASSERT_TRUE(bad);

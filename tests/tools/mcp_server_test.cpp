@@ -1,4 +1,5 @@
 #include "workspace/tools/mcp_server.hpp"
+#include "workspace/tools/mcp_bridge.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,23 @@ TEST_F(Server, DeepRequestsAndLongUrisAreAnswered) {
   EXPECT_TRUE(guide.resourceText("harvelo://guide/walls"));
   EXPECT_FALSE(guide.resourceText("harvelo://guide/Walls"));
   EXPECT_FALSE(guide.resourceText("harvelo://guide/"));
+}
+
+TEST(McpConnection, TheAgentsRegistrationIsReadFromItsAnswer) {
+  const std::string url = "http://127.0.0.1:47832/mcp";
+  struct Case {
+    Json answer;
+    std::string state;
+  } cases[] = {
+      {Json{{"ok", false}, {"stdout", ""}, {"stderr", "No MCP server found"}}, "absent"},
+      {Json{{"ok", true}, {"stdout", "harvelo: " + url + " (HTTP) - ✓ Connected"}, {"stderr", ""}}, "connected"},
+      {Json{{"ok", true}, {"stdout", "harvelo: " + url + " (HTTP) - ✗ Failed to connect"}, {"stderr", ""}}, "failed"},
+      {Json{{"ok", true}, {"stdout", "harvelo: " + url + " - Not connected"}, {"stderr", ""}}, "failed"},
+      {Json{{"ok", true}, {"stdout", "harvelo: " + url + " - connected"}, {"stderr", "needs authentication"}}, "failed"},
+      {Json{{"ok", true}, {"stdout", "harvelo: http://127.0.0.1:5000/mcp - ✓ Connected"}, {"stderr", ""}}, "other"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(harv::agentRegistration(c.answer, url), c.state) << c.answer.dump();
+  EXPECT_EQ(harv::connectCommand(url, "ab12"),
+            "claude mcp add --transport http --scope user harvelo http://127.0.0.1:47832/mcp --header "
+            "\"Authorization: Bearer ab12\"");
 }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "workspace/doc/i18n.hpp"
+#include "workspace/shell/connection_panel.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/settings.hpp"
 #include "workspace/doc/store.hpp"
@@ -28,6 +29,7 @@
 #include "workspace/tools/guide.hpp"
 #include "workspace/tools/mcp_bridge.hpp"
 #include "workspace/tools/mcp_server.hpp"
+#include "workspace/tools/app_server.hpp"
 
 namespace harv {
 namespace {
@@ -120,11 +122,8 @@ void MainWindow::startUp(bool sample, bool askFirm) {
   commands_->startUp(false, sample);
   rebuildFileMenu();
   // Last: AI applications may now reach the open project.
-  guide_ = std::make_unique<Guide>();
-  tools_ = std::make_unique<ToolRegistry>();
-  registerAppTools(*tools_, *store_, *guide_);
-  mcp_ = std::make_unique<McpServer>(*tools_, *guide_, serverInstructions());
-  bridge_ = std::make_unique<McpBridge>(host_, *mcp_, [this](const std::string& text) {
+  mcp_ = std::make_unique<AppServer>(*store_, *files_, host_);
+  bridge_ = std::make_unique<McpBridge>(host_, mcp_->server, [this](const std::string& text) {
     if (text.empty())
       statusBar()->clearMessage();
     else
@@ -142,6 +141,11 @@ void MainWindow::buildMenus() {
   undo->setShortcut(QKeySequence::Undo);
   QAction* redo = edit->addAction(t("Redo"), this, [this] { store_->redo(); });
   redo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+  QMenu* tools = menuBar()->addMenu(t("Tools"));
+  tools->addAction(t("AI connection (MCP)…"), this, [this] {
+    ConnectionPanel panel(host_, mcp_ ? &mcp_->server : nullptr, mcp_ ? &mcp_->link : nullptr, this);
+    panel.exec();
+  });
 }
 
 void MainWindow::rebuildFileMenu() {

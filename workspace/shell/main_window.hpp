@@ -21,6 +21,7 @@ class ToolRegistry;
 class Guide;
 class McpServer;
 class McpBridge;
+struct AppServer;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -56,9 +57,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<ProjectFiles> files_;
   std::unique_ptr<DocumentCommands> commands_;
-  std::unique_ptr<Guide> guide_;
-  std::unique_ptr<ToolRegistry> tools_;
-  std::unique_ptr<McpServer> mcp_;
+  std::unique_ptr<AppServer> mcp_;
   std::unique_ptr<McpBridge> bridge_;
   ProjectOverview* overview_ = nullptr;
   QMenu* fileMenu_ = nullptr;

@@ -1,16 +1,19 @@
 #pragma once
-// The tools that work on the project open in the Workspace's document store.
-#include "workspace/doc/store.hpp"
+// The tools of the tool interface, registered in their fixed order over a project session.
+#include "workspace/tools/actions.hpp"
 #include "workspace/tools/guide.hpp"
+#include "workspace/tools/session.hpp"
 #include "workspace/tools/tool.hpp"
 
 namespace harv {
 
-// Registers `guide` and `project_info` over the store (the store and guide must outlive the
-// registry). More tools join as the model grows.
-void registerAppTools(ToolRegistry& tools, Store& store, const Guide& guide);
+// Registers every tool that exists (the session, guide and reading tools, the generic
+// element tools and the action tools). The session, guide and actions must outlive the
+// registry. `where` is "app" inside the window.
+void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide& guide,
+                      const ActionRegistry& actions = actionRegistry(), std::string where = "app");
 
-// The project summary that project_info answers.
-std::string projectInfoText(const Store& store);
+// The project overview that project_info answers.
+std::string projectInfoText(ProjectSession& session);
 
 }  // namespace harv

@@ -1,7 +1,9 @@
 #include "workspace/tools/mcp_bridge.hpp"
 
 #include "workspace/doc/json_text.hpp"
+#include "workspace/doc/i18n.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/text.hpp"
 
 namespace harv {
 
@@ -14,7 +16,7 @@ McpBridge::~McpBridge() {
 
 std::string McpBridge::answer(const std::string& body) {
   const bool working = body.find("\"tools/call\"") != std::string::npos;
-  if (working && busy_) busy_("Claude is working…");
+  if (working && busy_) busy_(tr("Claude is working…"));
   std::string reply;
   try {
     reply = server_.handle(body).value_or("");
@@ -44,6 +46,22 @@ Json McpBridge::start() {
     logLine(std::string("mcp: ") + e.what());
     return nullptr;
   }
+}
+
+std::string connectCommand(const std::string& url, const std::string& token) {
+  return "claude mcp add --transport http --scope user harvelo " + url + " --header \"Authorization: Bearer " + token +
+         "\"";
+}
+
+std::string agentRegistration(const Json& answer, const std::string& url) {
+  if (!answer.is_object() || answer.value("ok", false) != true) return "absent";
+  const std::string text = answer.value("stdout", "") + "\n" + answer.value("stderr", "");
+  if (text.find(url) == std::string::npos) return "other";
+  const std::string lower = lowerAscii(text);
+  if (lower.find("connected") == std::string::npos) return "failed";
+  for (const char* bad : {"failed", "✘", "✗", "not connected", "needs authentication"})
+    if (lower.find(bad) != std::string::npos) return "failed";
+  return "connected";
 }
 
 std::string serverInstructions() {

@@ -29,6 +29,13 @@ class McpBridge {
   int listener_ = 0;
 };
 
+// The line the user pastes once into a terminal to register Harvelo with the coding agent.
+// It carries the key because the agent's command line needs it; it is never logged.
+std::string connectCommand(const std::string& url, const std::string& token);
+// The agent's registration read from the answer of `claude_cli` {action: "get"}: "absent",
+// "connected", "failed" or "other" (the agent knows another server by that name).
+std::string agentRegistration(const Json& cliAnswer, const std::string& url);
+
 // The server instructions sent in the initialize answer.
 std::string serverInstructions();
 

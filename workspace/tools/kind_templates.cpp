@@ -1,0 +1,478 @@
+#include "workspace/tools/kind_templates.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/element_kinds.hpp"
+#include "workspace/tools/answer_format.hpp"
+#include "workspace/tools/arg_checks.hpp"
+#include "workspace/tools/tool.hpp"
+
+namespace harv {
+namespace {
+
+[[noreturn]] void refuse(std::string message) { throw ToolRefusal(std::move(message)); }
+
+const Json& table() { return dataFile("kind-templates.json"); }
+
+const Json& row(std::string_view kind) {
+  const Json* r = kindTemplateRow(kind);
+  if (!r) throw std::logic_error("kind-templates.json has no row for " + std::string(kind));
+  return *r;
+}
+
+Json defaultsOf(std::string_view kind) {
+  const Json& r = row(kind);
+  return r.contains("defaults") ? r["defaults"] : Json::object();
+}
+
+const Json& setting(std::string_view kind, const char* key) { return row(kind).at("settings").at(key); }
+
+std::string text(const Json& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double number(const Json& record, const char* key, double fallback) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+Point pointOf(const Json& p) { return {p["x"].get<double>(), p["y"].get<double>()}; }
+
+// "A wall", "An elevation": the kind's noun with its article.
+std::string aKind(std::string_view kind) {
+  const std::string noun = text(row(kind), "noun");
+  const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun[0]) != std::string_view::npos;
+  return (vowel ? "An " : "A ") + noun;
+}
+
+void needPoint(std::string_view kind, const Json& given, const char* field) {
+  auto it = given.find(field);
+  if (it == given.end() || !isPointValue(*it))
+    refuse(aKind(kind) + " needs " + field + " = {x, y} in mm.");
+}
+
+void needPoints(std::string_view kind, const Json& given, const char* field, std::size_t n) {
+  auto it = given.find(field);
+  if (it == given.end() || !it->is_array() || it->size() < n)
+    refuse(aKind(kind) + " needs at least " + std::to_string(n) + (n == 1 ? " point" : " points") +
+           " [{x, y}, …] in mm.");
+}
+
+void needNumber(std::string_view kind, const Json& given, const char* field, const char* what) {
+  auto it = given.find(field);
+  if (it == given.end() || !it->is_number()) refuse(aKind(kind) + " needs " + field + " (" + what + ").");
+}
+
+// The slot's default layer when the project has it; otherwise the element keeps the
+// project's first layer.
+void slotLayer(const Project& p, Json& defaults, std::string_view slot) {
+  const std::string layer = slotDefaultLayer(slot);
+  if (!layer.empty() && findById(p, "layers", layer)) defaults["layer"] = layer;
+}
+
+double storyHeight(const Project& p, const std::string& story) {
+  const Json* s = findStory(p, story);
+  return s ? number(*s, "height", 0) : 0;
+}
+
+// The story just above (the smallest elevation above this one's), or empty.
+std::string storyAbove(const Project& p, const std::string& story) {
+  const Json* s = findStory(p, story);
+  if (!s) return {};
+  const double own = number(*s, "elevation", 0);
+  std::string best;
+  double bestElevation = 0;
+  for (const Json& o : stories(p)) {
+    if (!o.is_object()) continue;
+    const double e = number(o, "elevation", 0);
+    if (e > own && (best.empty() || e < bestElevation)) {
+      best = text(o, "id");
+      bestElevation = e;
+    }
+  }
+  return best;
+}
+
+// Linked to the story above, else fixed at the story height.
+Json linkedTop(const Project& p, const std::string& story) {
+  const std::string above = storyAbove(p, story);
+  Json top = Json::object();
+  top["mode"] = above.empty() ? "height" : "story";
+  if (!above.empty()) top["story"] = above;
+  top["offset"] = 0;
+  top["height"] = storyHeight(p, story);
+  return top;
+}
+
+bool frameOn(const Project& p) {
+  const Json& frame = p.get("frame");
+  return !frame.is_object() || !frame.contains("on") || frame["on"] != false;
+}
+
+std::size_t countKind(const Project& p, std::string_view kind) {
+  std::size_t n = 0;
+  p.forEachElement([&](const Json& el) {
+    if (text(el, "kind") == kind) ++n;
+  });
+  return n;
+}
+
+// "D" or "W" followed by one more than the highest number among the opening marks with that
+// letter.
+std::string nextMark(const Project& p, const std::string& letter) {
+  long highest = 0;
+  p.forEachElement([&](const Json& el) {
+    const std::string kind = text(el, "kind");
+    if (kind != "door" && kind != "window") return;
+    const std::string mark = text(el, "mark");
+    if (mark.size() <= letter.size() || mark.compare(0, letter.size(), letter) != 0) return;
+    const std::string digits = mark.substr(letter.size());
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return;
+    highest = std::max(highest, std::stol(digits));
+  });
+  return letter + std::to_string(highest + 1);
+}
+
+const Json& requireWall(const Project& p, const std::string& id) {
+  const Json* wall = p.element(id);
+  if (!wall || text(*wall, "kind") != "wall") refuse("\"" + id + "\" is not a wall.");
+  return *wall;
+}
+
+bool wallEnds(const Json& wall, Point& a, Point& b) {
+  if (!isPointValue(wall.value("a", Json())) || !isPointValue(wall.value("b", Json()))) return false;
+  a = pointOf(wall["a"]);
+  b = pointOf(wall["b"]);
+  return true;
+}
+
+// ---- the templates ----
+
+Json wall(const Project& p, const std::string& story, Json& given) {
+  std::string type = "exterior";
+  if (auto it = given.find("type"); it != given.end()) {
+    if (!it->is_string() || (*it != "exterior" && *it != "interior")) refuse("type must be exterior or interior.");
+    type = it->get<std::string>();
+    given.erase("type");
+  }
+  needPoint("wall", given, "a");
+  needPoint("wall", given, "b");
+  const bool interior = type == "interior" || text(given, "structure") == "non-bearing";
+  Json d = defaultsOf("wall");
+  d["buildUp"] = setting("wall", interior ? "buildUpInterior" : "buildUpExterior");
+  const std::string buildUp = given.contains("buildUp") ? text(given, "buildUp") : d["buildUp"].get<std::string>();
+  const Json* record = findById(p, "buildUps", buildUp);
+  const bool interiorLayer = interior || isInteriorBuildUp(buildUp, record ? text(*record, "name") : "");
+  slotLayer(p, d, interiorLayer ? "wall-int" : "wall-ext");
+  d["top"] = linkedTop(p, story);
+  d["structure"] = interior ? "non-bearing" : "load-bearing";
+  if (frameOn(p)) d["onFrame"] = true;
+  return d;
+}
+
+void finishWall(const Project& p, Json& el) {
+  if (el.contains("buildUp") && el["buildUp"].is_string()) requireBuildUp(p, text(el, "buildUp"), "wall");
+  Point a, b;
+  if (wallEnds(el, a, b) && distance(a, b) < setting("wall", "minLength").get<double>())
+    refuse("Wall " + fmtPoint(a) + " → " + fmtPoint(b) + " is shorter than " +
+           fmtMm(setting("wall", "minLength").get<double>()) + " mm.");
+}
+
+Json opening(std::string_view kind, const Project& p, Json& given) {
+  auto it = given.find("wall");
+  if (it == given.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+    refuse(aKind(kind) + " needs wall (a wall id: list_elements kind wall).");
+  const Json& host = requireWall(p, it->get<std::string>());
+  Json d = defaultsOf(kind);
+  d["story"] = text(host, "story");
+  slotLayer(p, d, "opening");
+  Point a, b;
+  d["t"] = wallEnds(host, a, b) ? distance(a, b) / 2 : 0.0;
+  if (kind == "window") {
+    const double width = number(given, "width", d["width"].get<double>());
+    d["style"] = width >= setting(kind, "slidingFromWidth").get<double>() ? setting(kind, "wideStyle")
+                                                                          : setting(kind, "narrowStyle");
+  }
+  d["mark"] = nextMark(p, setting(kind, "markLetter").get<std::string>());
+  return d;
+}
+
+Json zone(const Project& p, Json& given) {
+  if (text(given, "name").empty()) refuse("A room needs a name.");
+  Json d = defaultsOf("zone");
+  if (given.contains("poly")) {
+    needPoints("zone", given, "poly", 3);
+    if (!given.contains("seed")) d["seed"] = given["poly"][0];
+  } else {
+    needPoint("zone", given, "seed");
+  }
+  slotLayer(p, d, "zone");
+  d["number"] = std::to_string(setting("zone", "firstNumber").get<long>() + static_cast<long>(countKind(p, "zone")));
+  return d;
+}
+
+void finishSlab(const Project& p, Json& el) {
+  if (!el.contains("buildUp") || !el["buildUp"].is_string()) return;
+  el["thickness"] = buildUpThickness(requireBuildUp(p, text(el, "buildUp"), "slab"));
+}
+
+Json roof(const Project& p, const std::string& story, Json& given) {
+  const bool poly = given.contains("poly"), base = given.contains("base");
+  if (!poly && !base)
+    refuse("A roof needs poly (its footprint) or base + overhangs. add_roof makes one over the walls by itself.");
+  Json d = defaultsOf("roof");
+  if (poly) needPoints("roof", given, "poly", 3);
+  if (base) {
+    needPoints("roof", given, "base", 3);
+    if (!given.contains("overhangs"))
+      d["overhangs"] = Json(std::vector<Json>(given["base"].size(), setting("roof", "overhang")));
+    // The footprint from base and overhangs comes with the roof geometry; until then the
+    // base stands in for it.
+    if (!poly) d["poly"] = given["base"];
+  }
+  if (text(given, "type") == "flat") d["pitch"] = setting("roof", "flatPitch");
+  d["pivot"] = storyHeight(p, story);
+  slotLayer(p, d, "roof");
+  return d;
+}
+
+void finishRoof(const Project&, Json& el) {
+  const Json& base = el.value("base", Json());
+  const Json& overhangs = el.value("overhangs", Json());
+  if (base.is_array() && overhangs.is_array() && base.size() != overhangs.size())
+    refuse("overhangs needs one value per polygon edge (" + std::to_string(base.size()) + ").");
+}
+
+Json column(const Project& p, const std::string& story, Json& given) {
+  needPoint("column", given, "at");
+  Json d = defaultsOf("column");
+  d["d"] = number(given, "w", d["w"].get<double>());
+  d["top"] = linkedTop(p, story);
+  if (frameOn(p)) d["onFrame"] = true;
+  slotLayer(p, d, "structure");
+  return d;
+}
+
+Json beam(const Project& p, const std::string& story, Json& given) {
+  needPoint("beam", given, "a");
+  needPoint("beam", given, "b");
+  Json d = defaultsOf("beam");
+  d["top"] = storyHeight(p, story);
+  slotLayer(p, d, "structure");
+  return d;
+}
+
+// "A-A", "B-B"… by the count of sections (after "Z-Z": "A27-A27"…).
+std::string sectionName(std::size_t count) {
+  if (count < 26) {
+    const std::string letter(1, static_cast<char>('A' + count));
+    return letter + "-" + letter;
+  }
+  const std::string tag = "A" + std::to_string(count + 1);
+  return tag + "-" + tag;
+}
+
+Json marker(std::string_view kind, const Project& p, Json& given) {
+  needPoint(kind, given, "a");
+  needPoint(kind, given, "b");
+  Json d = defaultsOf(kind);
+  const std::size_t count = countKind(p, kind);
+  d["name"] = kind == "section" ? sectionName(count) : "Elevation " + std::to_string(count + 1);
+  double highest = 0;
+  for (const Json& s : stories(p))
+    if (s.is_object()) highest = std::max(highest, number(s, "elevation", 0) + number(s, "height", 0));
+  d["zMax"] = std::max(highest, setting(kind, "zMaxAtLeast").get<double>()) + setting(kind, "zMaxAbove").get<double>();
+  slotLayer(p, d, "marker");
+  return d;
+}
+
+Json dimension(const Project& p, Json& given) {
+  needPoints("dimension", given, "pts", 2);
+  Json d = defaultsOf("dimension");
+  d["line"] = Json::array({given["pts"].front(), given["pts"].back()});
+  slotLayer(p, d, "dims");
+  return d;
+}
+
+Json textTemplate(const Project& p, Json& given) {
+  needPoint("text", given, "at");
+  if (!given.contains("text") || !given["text"].is_string()) refuse("A text needs text (what it says).");
+  Json d = defaultsOf("text");
+  slotLayer(p, d, "text");
+  return d;
+}
+
+Json boundary(const Project& p, Json& given) {
+  needPoints("boundary", given, "poly", 3);
+  Json d = defaultsOf("boundary");
+  d["story"] = lowestStory(p);
+  d["lot"] = text(p.get("site").is_object() ? p.get("site") : Json::object(), "lotNumber");
+  slotLayer(p, d, "site");
+  return d;
+}
+
+Json terrain(const Project& p, Json&) {
+  if (countKind(p, "terrain") > 0) refuse("The project has a terrain already: change it with update_element.");
+  Json d = defaultsOf("terrain");
+  d["story"] = lowestStory(p);
+  slotLayer(p, d, "terrain");
+  return d;
+}
+
+// Kinds whose template only needs points and gives plain defaults on the kind's slot layer.
+struct PlainTemplate {
+  const char* kind;
+  const char* slot;
+  const char* pointField;  // a point it needs, or nullptr
+  const char* listField;   // a point list it needs, or nullptr
+  std::size_t minPoints;
+};
+
+constexpr PlainTemplate kPlain[] = {
+    {"levelmark", "text", "at", nullptr, 0},   {"roomsep", "roomsep", nullptr, "pts", 2},
+    {"line2d", "draft", "a", nullptr, 0},      {"poly2d", "draft", nullptr, "pts", 2},
+    {"arc2d", "draft", "c", nullptr, 0},       {"circle2d", "draft", "c", nullptr, 0},
+    {"label", "label", nullptr, "pts", 1},     {"revcloud", "revision", nullptr, "pts", 3},
+};
+
+Json plain(const PlainTemplate& t, const Project& p, Json& given) {
+  const std::string_view kind = t.kind;
+  if (t.pointField) needPoint(kind, given, t.pointField);
+  if (t.listField) needPoints(kind, given, t.listField, t.minPoints);
+  if (kind == "line2d") needPoint(kind, given, "b");
+  if (kind == "arc2d" || kind == "circle2d") needNumber(kind, given, "r", "the radius in mm");
+  if (kind == "arc2d") {
+    needNumber(kind, given, "a0", "the start angle in degrees");
+    needNumber(kind, given, "a1", "the end angle in degrees");
+  }
+  Json d = defaultsOf(kind);
+  slotLayer(p, d, t.slot);
+  return d;
+}
+
+std::map<std::string, KindTemplate, std::less<>> buildTemplates() {
+  std::map<std::string, KindTemplate, std::less<>> m;
+  auto add = [&](std::string kind, decltype(KindTemplate::make) make, decltype(KindTemplate::finish) finish = {}) {
+    m[kind] = KindTemplate{kind, std::move(make), std::move(finish)};
+  };
+  add("wall", wall, finishWall);
+  for (const char* kind : {"door", "window"})
+    add(
+        kind,
+        [kind](const Project& p, const std::string&, Json& g) { return opening(kind, p, g); },
+        [](const Project& p, Json& el) { checkOpeningFit(p, el); });
+  add("zone", [](const Project& p, const std::string&, Json& g) { return zone(p, g); });
+  add(
+      "slab",
+      [](const Project& p, const std::string&, Json& g) {
+        needPoints("slab", g, "poly", 3);
+        Json d = defaultsOf("slab");
+        slotLayer(p, d, "slab");
+        return d;
+      },
+      finishSlab);
+  add("roof", roof, finishRoof);
+  add("column", column);
+  add("beam", beam);
+  for (const char* kind : {"section", "elevation"})
+    add(kind, [kind](const Project& p, const std::string&, Json& g) { return marker(kind, p, g); });
+  add("dimension", [](const Project& p, const std::string&, Json& g) { return dimension(p, g); });
+  add("text", [](const Project& p, const std::string&, Json& g) { return textTemplate(p, g); });
+  add("boundary", [](const Project& p, const std::string&, Json& g) { return boundary(p, g); });
+  add("terrain", [](const Project& p, const std::string&, Json& g) { return terrain(p, g); });
+  for (const PlainTemplate& t : kPlain)
+    add(t.kind, [&t](const Project& p, const std::string&, Json& g) { return plain(t, p, g); });
+  return m;
+}
+
+}  // namespace
+
+bool isPointValue(const Json& v) {
+  return v.is_object() && v.contains("x") && v.contains("y") && v["x"].is_number() && v["y"].is_number();
+}
+
+const Json* kindTemplateRow(std::string_view kind) {
+  for (const Json& r : table()["kinds"])
+    if (r["kind"].get_ref<const std::string&>() == kind) return &r;
+  return nullptr;
+}
+
+const KindTemplate* kindTemplate(std::string_view kind) {
+  static const auto templates = buildTemplates();
+  auto it = templates.find(kind);
+  return it == templates.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> coreKinds() { return table()["coreKinds"].get<std::vector<std::string>>(); }
+
+bool kindNeedsNoStory(std::string_view kind) {
+  for (const Json& k : table()["storyless"])
+    if (k.get_ref<const std::string&>() == kind) return true;
+  return false;
+}
+
+std::string noTemplateGive() { return table()["noTemplateGive"].get<std::string>(); }
+
+std::string lowestStory(const Project& project) {
+  std::string best;
+  double bestElevation = 0;
+  for (const Json& s : stories(project)) {
+    if (!s.is_object()) continue;
+    const double e = number(s, "elevation", 0);
+    if (best.empty() || e < bestElevation) {
+      best = text(s, "id");
+      bestElevation = e;
+    }
+  }
+  return best;
+}
+
+double buildUpThickness(const Json& buildUp) {
+  double total = 0;
+  const Json& layers = buildUp.value("layers", Json());
+  if (layers.is_array())
+    for (const Json& l : layers)
+      if (l.is_object()) total += number(l, "thickness", 0);
+  return total;
+}
+
+void checkOpeningFit(const Project& p, const Json& op) {
+  const Json& host = requireWall(p, text(op, "wall"));
+  Point a, b;
+  if (!wallEnds(host, a, b)) return;
+  for (const char* f : {"t", "width", "height", "sill"})
+    if (!op.contains(f) || !op[f].is_number()) return;  // the element check reports it
+  const double len = distance(a, b);
+  const double t = op["t"].get<double>(), w = op["width"].get<double>();
+  const double sill = op["sill"].get<double>(), head = sill + op["height"].get<double>();
+  if (t - w / 2 < -0.5 || t + w / 2 > len + 0.5)
+    refuse("The opening (" + fmtMm(w) + " wide at " + fmtMm(t) + " from the wall start) does not fit in the wall (" +
+           fmtMm(len) + " long).");
+  const std::string id = text(op, "id"), wallId = text(op, "wall");
+  for (const JsonPtr& other : p.elements()) {
+    const Json& o = *other;
+    const std::string kind = text(o, "kind");
+    if ((kind != "door" && kind != "window") || text(o, "wall") != wallId || text(o, "id") == id) continue;
+    const double ot = number(o, "t", 0), ow = number(o, "width", 0);
+    const double osill = number(o, "sill", 0), oh = number(o, "height", 0);
+    const double common = std::min(t + w / 2, ot + ow / 2) - std::max(t - w / 2, ot - ow / 2);
+    if (common <= 0.5) continue;
+    const double gap = std::max(sill, osill) - std::min(head, osill + oh);
+    if (gap >= 49.5) continue;
+    const std::string who = kind + " " + text(o, "mark") + " (" + text(o, "id");
+    if (gap < 0)
+      refuse("It overlaps " + who + ", " + fmtMm(ow) + " wide at t = " + fmtMm(ot) + ", sill " + fmtMm(osill) +
+             ", height " + fmtMm(oh) +
+             "). Stack openings at different heights (sill) with at least 50 mm between them, or move it along the "
+             "wall.");
+    refuse("Only " + fmtMm(gap) + " mm between it and " + who +
+           "): stacked openings need at least 50 mm (frame / まぐさ).");
+  }
+}
+
+}  // namespace harv
