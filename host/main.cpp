@@ -21,10 +21,11 @@
 #include "host/path_text.hpp"
 #include "host/quit_signals.hpp"
 #include "host/single_instance.hpp"
+#include "host/tool_command.hpp"
 #include "host/window_services.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
-#include "workspace/tools/app_tools.hpp"
+#include "workspace/tools/app_server.hpp"
 #include "workspace/tools/mcp_bridge.hpp"
 #include "workspace/shell/main_window.hpp"
 
@@ -51,6 +52,16 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && !std::strcmp(argv[1], "tool")) {
+    // One tool, no window, no server, no single-instance claim: scripts may run many at once.
+    QCoreApplication app(argc, argv);
+    try {
+      return harv::host::runToolCommand(std::vector<std::string>(argv + 2, argv + argc), HARVELO_VERSION);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "harvelo tool: %s\n", e.what());
+      return 1;
+    }
+  }
   bool headless = false, sample = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
@@ -134,18 +145,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Harvelo: a second start asks to open %s\n", path.get<std::string>().c_str());
     open(path.get<std::string>());
   });
-  harv::Guide guide;
-  harv::ToolRegistry tools;
-  harv::registerAppTools(tools, store, guide);
-  harv::McpServer server(tools, guide, harv::serverInstructions());
-  harv::McpBridge bridge(host, server);
+  harv::AppServer tools(store, files, host);
+  harv::McpBridge bridge(host, tools.server);
   bridge.start();
   harv::host::quitOnTerminationSignals();
   // (A server that could not start has said so in the log.)
   const harv::Json status = mcp.status();
-  if (status.value("running", false))
-    std::fprintf(stderr, "Harvelo: MCP server at %s (its key is in %s)\n",
-                 status.value("url", "").c_str(),
+  if (status.value("running", false)) {
+    // The Workspace has called mcp_ready: requests are answered from now on.
+    std::printf("Harvelo MCP server on http://127.0.0.1:%d/mcp\n", status.value("port", 0));
+    std::fflush(stdout);
+    std::fprintf(stderr, "Harvelo: the key of the MCP server is in %s\n",
                  harv::host::textFromPath(harv::host::mcpConfigPath(dataFolder)).c_str());
+  }
   return QCoreApplication::exec();
 }

@@ -1,0 +1,124 @@
+// An AI application's view of Harvelo: the official MCP SDK client connects to
+// `harvelo --headless` over Streamable HTTP with the bearer token, lists the tools, and
+// creates, changes, deletes and undoes elements.
+//   node mcp_client.test.mjs /path/to/harvelo
+import { test, after, before } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+
+const harvelo = process.argv[2] ?? process.env.HARVELO_BINARY;
+if (!harvelo) throw new Error("give the harvelo binary as the first argument");
+
+const home = mkdtempSync(join(tmpdir(), "harvelo-e2e-"));
+let server;
+let client;
+let url;
+
+// Starts the program on a free port of its own choosing (the port scan skips busy ones) and
+// waits for the line that says it answers.
+function startHeadless() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(harvelo, ["--headless"], {
+      env: { ...process.env, HARVELO_HOME: join(home, "Harvelo"), QT_QPA_PLATFORM: "offscreen" },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let out = "";
+    let err = "";
+    const timer = setTimeout(() => reject(new Error(`no server line within 60 s\n${out}\n${err}`)), 60000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/^Harvelo MCP server on (http:\/\/127\.0\.0\.1:\d+\/mcp)$/m);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, url: m[1] });
+      }
+    });
+    child.stderr.on("data", (d) => (err += d));
+    child.on("exit", (code) => reject(new Error(`harvelo exited with ${code}\n${out}\n${err}`)));
+  });
+}
+
+const text = (result) => result.content.filter((b) => b.type === "text").map((b) => b.text).join("\n");
+const call = (name, args = {}) => client.callTool({ name, arguments: args });
+
+before(async () => {
+  ({ child: server, url } = await startHeadless());
+  const config = JSON.parse(readFileSync(join(home, "Harvelo", "mcp-server.json"), "utf8"));
+  assert.match(config.token, /^[0-9a-f]{64}$/);
+  client = new Client({ name: "harvelo-e2e", version: "1.0.0" });
+  const transport = new StreamableHTTPClientTransport(new URL(url), {
+    requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
+  });
+  await client.connect(transport);
+});
+
+after(async () => {
+  await client?.close();
+  server?.kill("SIGTERM");
+  rmSync(home, { recursive: true, force: true });
+});
+
+test("the server introduces itself and lists its tools in their order", async () => {
+  assert.deepEqual(client.getServerVersion(), { name: "harvelo", title: "Harvelo", version: "0.4.0" });
+  assert.match(client.getInstructions(), /guide v1\.0, tools v1\.1/);
+  const { tools } = await client.listTools();
+  const names = tools.map((t) => t.name);
+  for (const name of ["open_project", "project_info", "guide", "list_elements", "create_element", "undo"])
+    assert.ok(names.includes(name), `${name} is listed`);
+  assert.ok(names.indexOf("open_project") < names.indexOf("project_info"));
+  const del = tools.find((t) => t.name === "delete_elements");
+  assert.equal(del.annotations.destructiveHint, true);
+  assert.equal(tools.find((t) => t.name === "list_elements").annotations.readOnlyHint, true);
+  assert.equal(tools.find((t) => t.name === "create_element").inputSchema.type, "object");
+});
+
+test("an AI creates, changes, deletes and undoes elements of the open project", async () => {
+  const info = text(await call("project_info"));
+  assert.match(info, /^Project: Sample house \(id p-/);
+  assert.match(info, /live: the project open in Harvelo/);
+
+  const created = await call("create_element", {
+    kind: "wall",
+    story: "1F",
+    fields: { a: { x: 0, y: 0 }, b: { x: 3640, y: 0 } },
+  });
+  assert.ok(!created.isError, text(created));
+  const id = text(created).match(/^ids: (\S+)$/m)[1];
+  assert.match(text(created), /Shown in Harvelo now \(one Ctrl\+Z step there\)\. Undo with the undo tool\./);
+
+  const changed = await call("update_element", { id, patch: { b: { x: 4550, y: 0 } } });
+  assert.ok(!changed.isError, text(changed));
+  const element = text(await call("get_element", { id }));
+  assert.match(element, /"x": 4550/);
+
+  const deleted = await call("delete_elements", { ids: [id] });
+  assert.match(text(deleted), /^Deleted 1 element\(s\)/);
+  const gone = await call("get_element", { id });
+  assert.equal(gone.isError, true);
+
+  assert.equal(text(await call("undo")), `Undone: Delete wall`);
+  assert.match(text(await call("get_element", { id })), /"x": 4550/);
+  assert.match(text(await call("undo")), /^Undone: Change /);
+  assert.match(text(await call("get_element", { id })), /"x": 3640/);
+});
+
+test("refusals and bad arguments are results with isError, protocol faults are errors", async () => {
+  const bad = await call("get_elements", { limit: "many" });
+  assert.equal(bad.isError, true);
+  assert.match(text(bad), /^Invalid arguments for get_elements:\n✖ /);
+  const unknown = await call("get_element", { id: "w-none" });
+  assert.equal(text(unknown), 'No element with id "w-none". Use list_elements or find to get ids.');
+  await assert.rejects(call("no_such_tool"), /Unknown tool: no_such_tool/);
+});
+
+test("the guide is served as resources", async () => {
+  const { resources } = await client.listResources();
+  assert.equal(resources[0].uri, "harvelo://guide");
+  const start = await client.readResource({ uri: "harvelo://guide/start" });
+  assert.match(start.contents[0].text, /^# Start here/);
+});
