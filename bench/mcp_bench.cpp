@@ -82,6 +82,7 @@ void BM_McpRoundTrip(benchmark::State& state) {
       threads.emplace_back([&, c] {
         httplib::Client client("127.0.0.1", w.port);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         const httplib::Headers headers{{"Authorization", "Bearer " + w.token}};
         for (int i = 0; i < kPerClient; ++i) {
           const auto t0 = std::chrono::steady_clock::now();

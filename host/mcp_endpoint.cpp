@@ -228,6 +228,9 @@ struct McpEndpoint::State {
     // Made on the listener thread, so the workers inherit its name.
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_payload_max_length(kMcpMaxBodyBytes);
+    // Answers are small and go out in pieces (headers, body): without this, Nagle's algorithm
+    // meets the client's delayed acknowledgement and every round trip waits about 40 ms.
+    http.set_tcp_nodelay(true);
     // A client's idle connection holds a worker, and stopping waits for it to time out.
     http.set_keep_alive_timeout(2);
     http.set_keep_alive_max_count(1000);
