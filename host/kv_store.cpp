@@ -8,6 +8,7 @@
 #include "host/path_text.hpp"
 #include "workspace/doc/host_commands.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/json_text.hpp"
 
 namespace harv::host {
 
@@ -25,7 +26,7 @@ KvStore::KvStore(fs::path file)
     logLine("Harvelo: " + readError_ + " Remembered choices are not saved in this run.");
     return;
   }
-  Json parsed = Json::parse(text, nullptr, false);
+  Json parsed = parseOutsideJson(text);
   if (parsed.is_object()) {
     *values_ = std::move(parsed);
     return;

@@ -10,6 +10,7 @@
 #include "host/path_text.hpp"
 #include "workspace/doc/host_commands.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/json_text.hpp"
 
 #if defined(_WIN32)
 // clang-format off
@@ -103,7 +104,7 @@ bool usableToken(const Json& value) {
 // The file's record when it can be read as a JSON object.
 std::optional<Json> readRecord(const fs::path& path) {
   try {
-    Json record = Json::parse(readFileBytes(path));
+    Json record = parseOutsideJson(readFileBytes(path));
     if (record.is_object()) return record;
   } catch (const std::exception&) {
     // Missing, unreadable or not JSON: the defaults apply.

@@ -15,6 +15,7 @@
 #include "host/path_text.hpp"
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/json_text.hpp"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -147,7 +148,8 @@ void SingleInstance::Impl::accept(QLocalSocket* socket) {
     std::vector<std::string> args;
     std::string cwd;
     try {
-      const Json message = Json::parse(buffer->left(end).toStdString());
+      const Json message = parseOutsideJson(buffer->left(end).toStdString());
+      if (message.is_discarded()) throw std::invalid_argument("not JSON");
       args = message.at("args").get<std::vector<std::string>>();
       cwd = message.at("cwd").get<std::string>();
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "workspace/tools/app_tools.hpp"
 #include "workspace/tools/mcp_bridge.hpp"
 #include "workspace/tools/mcp_server.hpp"
+#include "workspace/doc/json_text.hpp"
 
 namespace harv::host {
 namespace {
@@ -43,7 +44,7 @@ int runToolCommand(const std::vector<std::string>& args, const std::string& vers
   name = plain[0];
   if (plain.size() == 2) json = plain[1];
   if (project.empty()) return usage("give --project with a .harv file, new or sample");
-  Json arguments = Json::parse(json, nullptr, false);
+  Json arguments = parseOutsideJson(json);
   if (arguments.is_discarded() || !arguments.is_object())
     return usage("the arguments must be one JSON object, e.g. '{\"kind\": \"wall\"}'");
 

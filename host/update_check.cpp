@@ -6,6 +6,7 @@
 
 #include "host/file_ops.hpp"
 #include "workspace/doc/host_commands.hpp"
+#include "workspace/doc/json_text.hpp"
 
 namespace harv::host {
 
@@ -15,7 +16,7 @@ UpdateFeed updateFeedSettings(const std::filesystem::path& dataFolder) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) {
     try {
-      const Json json = Json::parse(readFileBytes(file), nullptr, false);
+      const Json json = parseOutsideJson(readFileBytes(file));
       if (json.is_object()) {
         settings.feed = json.value("feed", "");
         settings.publicKey = json.value("publicKey", "");

@@ -51,4 +51,15 @@ TEST(KvStore, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(harv::host::KvStore(home.data() / "storage.json").get("orlo-theme"), "light");
 }
 
+TEST(KvStore, AValueNestedTooDeepIsDamageNotACrash) {
+  // Copying or writing such a value would recurse once per level and overflow the stack.
+  TempHome home;
+  const std::string deep = "{\"orlo-snap\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}";
+  writeFile(home.data() / "storage.json", deep);
+  harv::host::KvStore store(home.data() / "storage.json");
+  EXPECT_TRUE(store.get("orlo-snap").is_null());
+  store.set("orlo-theme", "dark");
+  EXPECT_EQ(harv::host::KvStore(home.data() / "storage.json").get("orlo-theme"), "dark");
+}
+
 }  // namespace

@@ -198,4 +198,9 @@ std::string writeJson(const Json& value, int indent) {
   return out;
 }
 
+Json parseOutsideJson(std::string_view text) {
+  if (jsonNestedDeeperThan(text)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
+}
+
 }  // namespace harv

@@ -20,5 +20,8 @@ inline constexpr int kMaxJsonDepth = 200;
 // True when lists and records in `text` nest deeper than `limit` (strings skipped). Cheap
 // enough to run before parsing; text that is not JSON is left to the parser.
 bool jsonNestedDeeperThan(std::string_view text, int limit = kMaxJsonDepth);
+// Outside JSON (files, messages, stored values): the parsed value, or a discarded value
+// (`is_discarded()`) when the text is not JSON or nests deeper than kMaxJsonDepth.
+Json parseOutsideJson(std::string_view text);
 
 }  // namespace harv

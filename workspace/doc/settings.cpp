@@ -180,7 +180,7 @@ void SettingsStore::load() {
     Json old;
     try {
       old = host_.call("kv_get", Json{{"key", "orlo-settings"}});
-      if (old.is_string()) old = Json::parse(old.get<std::string>(), nullptr, false);
+      if (old.is_string()) old = parseOutsideJson(old.get<std::string>());
     } catch (const std::exception&) {
       old = nullptr;
     }
@@ -197,7 +197,7 @@ void SettingsStore::load() {
     return;
   }
 
-  Json parsed = Json::parse(content, nullptr, false);
+  Json parsed = parseOutsideJson(content);
   if (parsed.is_object()) {
     *settings_ = repairSettings(parsed);
     return;
@@ -214,8 +214,7 @@ void SettingsStore::load() {
   }
   Json backup;
   try {
-    backup = Json::parse(host_.call("fs_read_text", Json{{"path", path("settings.bak.json")}}).get<std::string>(),
-                         nullptr, false);
+    backup = parseOutsideJson(host_.call("fs_read_text", Json{{"path", path("settings.bak.json")}}).get<std::string>());
   } catch (const std::exception&) {
     backup = nullptr;
   }

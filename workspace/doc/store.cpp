@@ -13,6 +13,7 @@
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/repair.hpp"
 #include "workspace/doc/sample_house.hpp"
+#include "workspace/doc/json_text.hpp"
 
 namespace harv {
 namespace {
@@ -153,7 +154,7 @@ Store::Store(Options options) : options_(std::move(options)) {
   const LocalStorage& storage = *options_.storage;
   if (auto theme = storage.get("orlo-theme"); theme && !theme->empty()) state_.theme = *theme;
   if (auto snap = storage.get("orlo-snap")) {
-    const Json s = Json::parse(*snap, nullptr, false);
+    const Json s = parseOutsideJson(*snap);
     if (s.is_object()) {
       if (s.contains("grid") && s["grid"].is_boolean()) state_.snap = s["grid"].get<bool>();
       if (s.contains("objects") && s["objects"].is_boolean())
