@@ -44,14 +44,15 @@ class NoHost : public harv::HostCommands {
 
 struct World {
   harv::Guide guide;
-  harv::Store store;
+  harv::Store store;  // the sample house, as the window would hold it
+  harv::Project sample = store.project();
   NoHost host;
   harv::ProjectFiles files{host, nullptr};
   harv::StoreLink link{store, files, host};
   harv::ProjectSession session{&link, nullptr};
   harv::ToolRegistry tools;
-  // What add_wall and delete_elements change; reset for every input, so each run starts
-  // from the same state.
+  // What add_wall changes; reset for every input (as the store and the session are), so
+  // each run starts from the same state.
   harv::Project base = harv::emptyProject();
   harv::Project project;
   std::unique_ptr<harv::McpServer> server;
@@ -102,20 +103,6 @@ void addTools(World& w) {
   };
   w.tools.add(wall);
 
-  harv::Tool del;
-  del.name = "delete_elements";
-  del.description = "Deletes elements by id.";
-  del.input = Schema::object({harv::req("ids", Schema::array(Schema::string()).minItems(1).maxItems(50))});
-  del.run = [&w](const Json& a) {
-    for (const Json& id : a["ids"]) {
-      const std::string s = id.get<std::string>();
-      if (!w.project.hasElement(s)) throw harv::ToolRefusal("No element with id \"" + s + "\".");
-      w.project = w.project.removeElement(s);
-    }
-    return harv::ToolResult::text("Deleted.");
-  };
-  w.tools.add(del);
-
   harv::Tool render;
   render.name = "render_plan";
   render.description = "A picture of the plan.";
@@ -162,6 +149,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   World& w = world();
   w.project = w.base;
+  w.store.load(w.sample, std::nullopt, true);
+  w.session.open("");  // back to the store, with no history of the last input
   const std::string body(reinterpret_cast<const char*>(data), size);
   std::optional<std::string> reply;
   try {
