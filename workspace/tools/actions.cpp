@@ -6,6 +6,7 @@
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/text.hpp"
 #include "workspace/tools/answer_format.hpp"
+#include "workspace/tools/project_actions.hpp"
 
 namespace harv {
 namespace {
@@ -97,7 +98,11 @@ std::vector<const Action*> ActionRegistry::all() const {
 }
 
 ActionRegistry& actionRegistry() {
-  static ActionRegistry registry;
+  static ActionRegistry registry = [] {
+    ActionRegistry r;
+    registerProjectActions(r);
+    return r;
+  }();
   return registry;
 }
 
