@@ -19,9 +19,9 @@ namespace {
 // room; on 2F a wall and a room with a Japanese name; a note with no points at all.
 harv::Project house() {
   harv::Project p = harv::emptyProject();
-  p = p.set("catalogProducts", Json::parse(R"([
+  p = p.set("catalog", Json{{"products", Json::parse(R"([
     {"id": "pd-entry", "maker": "Maker A", "series": "Entry", "name": "Entrance door", "category": "door",
-     "width": 780, "height": 2000, "uValue": 1.6}])"));
+     "width": 780, "height": 2000, "uValue": 1.6}])")}});
   const char* elements[] = {
       R"({"id": "w-s", "kind": "wall", "story": "s-1f", "layer": "l-wall-ext", "a": {"x": 0, "y": 0},
           "b": {"x": 9100, "y": 0}, "buildUp": "bu-ext01", "ref": "core", "bottomOffset": 0,
@@ -388,9 +388,10 @@ TEST(ReadTools, ListLibraryTablesAndQueries) {
       m["costs"] = Json::parse(R"([{"per": "m²", "price": 1250, "kind": "material"},
                                    {"per": "m²", "price": 800, "kind": "labour", "label": "fixing"}])");
   p = p.set("materials", materials);
-  p = p.set("catalogFinishes",
-            Json::parse(R"([{"id": "fn-1", "category": "wallpaper", "maker": "Maker B",
-                                                "name": "White cloth", "code": "WB-100"}])"));
+  Json catalog = p.get("catalog");
+  catalog["finishes"] = Json::parse(R"([{"id": "fn-1", "category": "wallpaper", "maker": "Maker B",
+                                        "name": "White cloth", "code": "WB-100"}])");
+  p = p.set("catalog", catalog);
   struct Case {
     Json args;
     std::string answer;  // whole answer, or the start of it when it ends with "…"
@@ -443,7 +444,7 @@ TEST(ReadTools, ListLibraryTablesAndQueries) {
   for (int i = 0; i < 160; ++i)
     many.push_back({{"id", "pd-" + std::to_string(i)}, {"maker", "M"}, {"name", "N"}});
   const std::string products =
-      harv::listLibrary(p.set("catalogProducts", many), Json{{"kind", "products"}});
+      harv::listLibrary(p.set("catalog", Json{{"products", many}}), Json{{"kind", "products"}});
   EXPECT_EQ(products.substr(0, products.find('\n')), "160 product(s), first 150 shown");
   EXPECT_EQ(tableIds(products).size(), 150u);
 }

@@ -363,8 +363,19 @@ Box extent(const Json& el) {
 
 // ---- find ----
 
+// A list of the project's own catalogue record ("products", "finishes"); empty when absent.
+const Json& catalogList(const Project& project, const char* list) {
+  static const Json none = Json::array();
+  const Json& catalog = project.get("catalog");
+  auto it = catalog.is_object() ? catalog.find(list) : catalog.end();
+  return catalog.is_object() && it != catalog.end() && it->is_array() ? *it : none;
+}
+
 const Json* catalogProduct(const Project& project, const std::string& id) {
-  return id.empty() ? nullptr : findById(project, "catalogProducts", id);
+  if (id.empty()) return nullptr;
+  for (const Json& p : catalogList(project, "products"))
+    if (p.is_object() && p.contains("id") && p["id"] == id) return &p;
+  return nullptr;
 }
 
 // The material ids an element is made of: its own material and those of its build-up layers.
@@ -584,7 +595,7 @@ std::vector<std::string> libraryRow(const std::string& kind, const Json& item) {
 }
 
 struct Library {
-  const char* collection;
+  const char* collection;  // a list of the project, or "catalog.<list>"
   const char* noun;  // with its plural ending
   std::vector<std::string> header;
 };
@@ -596,9 +607,9 @@ const Library& library(const std::string& kind) {
       "materials", "material(s)", {"id", "name", "category", "λ", "prices"}};
   static const Library layers{"layers", "layer(s)", {"id", "name", "code", "visible"}};
   static const Library products{
-      "catalogProducts", "product(s)", {"id", "maker", "series", "name", "category", "w×h", "U"}};
+      "catalog.products", "product(s)", {"id", "maker", "series", "name", "category", "w×h", "U"}};
   static const Library finishes{
-      "catalogFinishes", "finish(es)", {"id", "category", "maker", "name", "code"}};
+      "catalog.finishes", "finish(es)", {"id", "category", "maker", "name", "code"}};
   if (kind == "buildups") return buildUps;
   if (kind == "materials") return materials;
   if (kind == "layers") return layers;
@@ -829,7 +840,9 @@ std::string listLibrary(const Project& project, const Json& args) {
   if (kind == "objects") return "0 object(s) in the library.";
   const Library& lib = library(kind);
   std::vector<std::vector<std::string>> rows;
-  const Json& items = project.get(lib.collection);
+  const std::string collection = lib.collection;
+  const Json& items = collection.rfind("catalog.", 0) == 0 ? catalogList(project, collection.c_str() + 8)
+                                                            : project.get(collection);
   if (items.is_array())
     for (const Json& item : items) {
       if (!item.is_object()) continue;
