@@ -32,7 +32,7 @@ harv::EditOutcome addText(harv::Draft& d, const std::string& id, double x) {
   return harv::EditOutcome{{id}, "Added text " + id + ".", {}, nullptr};
 }
 
-struct Fixture : ::testing::Test {
+struct Session : ::testing::Test {
   QTemporaryDir dir;
   fs::path root = fs::path(dir.path().toStdString());
   fs::path data = root / "Harvelo";
@@ -69,7 +69,7 @@ struct Fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Fixture, LiveEditsAreOneClaudeStepInTheWindowAndUndoIsANewStep) {
+TEST_F(Session, LiveEditsAreOneClaudeStepInTheWindowAndUndoIsANewStep) {
   harv::ToolResult r = session->edit("Add text", [](harv::Draft& d) { return addText(d, "tx-1", 10); });
   EXPECT_EQ(session->mode(), harv::ProjectSession::Mode::Live);
   EXPECT_EQ(r.content[0]["text"],
@@ -88,14 +88,14 @@ TEST_F(Fixture, LiveEditsAreOneClaudeStepInTheWindowAndUndoIsANewStep) {
   EXPECT_EQ(link->changes(), 3);
 }
 
-TEST_F(Fixture, AnEditThatChangesNothingAddsNoStep) {
+TEST_F(Session, AnEditThatChangesNothingAddsNoStep) {
   harv::ToolResult r = session->edit("Nothing", [](harv::Draft&) { return harv::EditOutcome{{}, "nothing to do", {}, nullptr}; });
   EXPECT_EQ(r.content[0]["text"], "No change: nothing to do");
   EXPECT_TRUE(store.state().past.empty());
   EXPECT_EQ(call("undo").first.rfind("Nothing to undo (only Claude's own changes", 0), 0u);
 }
 
-TEST_F(Fixture, AFailedEditLeavesSessionAndWindowUntouched) {
+TEST_F(Session, AFailedEditLeavesSessionAndWindowUntouched) {
   EXPECT_THROW(session->edit("Half", [](harv::Draft& d) -> harv::EditOutcome {
     addText(d, "tx-1", 0);
     throw harv::ToolRefusal("no");
@@ -106,7 +106,7 @@ TEST_F(Fixture, AFailedEditLeavesSessionAndWindowUntouched) {
   EXPECT_EQ(session->undo().rfind("Nothing to undo", 0), 0u);
 }
 
-TEST_F(Fixture, OpenProjectTextsAndUndoAfterOpening) {
+TEST_F(Session, OpenProjectTextsAndUndoAfterOpening) {
   auto [text, err] = call("open_project", {{"path", "NEW"}});
   EXPECT_FALSE(err);
   EXPECT_EQ(text.rfind("Opened a NEW blank project in memory (stories 1F / 2F, the default build-ups, layers and "
@@ -140,7 +140,7 @@ TEST_F(Fixture, OpenProjectTextsAndUndoAfterOpening) {
   EXPECT_EQ(session->undo().rfind("Nothing to undo", 0), 0u);
 }
 
-TEST_F(Fixture, FileModeWritesEveryChangeAndBacksUpOnce) {
+TEST_F(Session, FileModeWritesEveryChangeAndBacksUpOnce) {
   const fs::path file = writeProject("House.harv");
   const std::string original = readAll(file);
   auto [text, err] = call("open_project", {{"path", file.string()}});
@@ -166,7 +166,7 @@ TEST_F(Fixture, FileModeWritesEveryChangeAndBacksUpOnce) {
   EXPECT_FALSE(fs::exists(root / "House.harv.tmp"));
 }
 
-TEST_F(Fixture, TheFileOpenInTheWindowIsFoundByIdentityNotByText) {
+TEST_F(Session, TheFileOpenInTheWindowIsFoundByIdentityNotByText) {
   const fs::path file = writeProject("Open.harv");
   store.load(harv::emptyProject(), file.string());
   fs::create_directories(root / "alias");
@@ -184,7 +184,7 @@ TEST_F(Fixture, TheFileOpenInTheWindowIsFoundByIdentityNotByText) {
   EXPECT_EQ(text, "File not found: " + (root / "OPEN.harv").string());
 }
 
-TEST_F(Fixture, SaveProjectInEachMode) {
+TEST_F(Session, SaveProjectInEachMode) {
   call("open_project", {{"path", "new"}});
   struct Case {
     Json args;
@@ -212,7 +212,7 @@ TEST_F(Fixture, SaveProjectInEachMode) {
   EXPECT_EQ(store.message().value_or(""), "Saved " + live.string() + " (asked by Claude)");
 }
 
-TEST_F(Fixture, TwoHundredAndOneEditsKeepTwoHundredUndoable) {
+TEST_F(Session, TwoHundredAndOneEditsKeepTwoHundredUndoable) {
   call("open_project", {{"path", "new"}});
   for (int i = 0; i < 201; ++i)
     session->edit("Add text " + std::to_string(i), [i](harv::Draft& d) { return addText(d, "tx-" + std::to_string(i), i); });
