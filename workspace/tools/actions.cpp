@@ -6,7 +6,9 @@
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/text.hpp"
 #include "workspace/tools/answer_format.hpp"
+#include "workspace/tools/grid_actions.hpp"
 #include "workspace/tools/project_actions.hpp"
+#include "workspace/tools/story_tools.hpp"
 
 namespace harv {
 namespace {
@@ -100,6 +102,9 @@ std::vector<const Action*> ActionRegistry::all() const {
 ActionRegistry& actionRegistry() {
   static ActionRegistry registry = [] {
     ActionRegistry r;
+    // Each area registers its own actions; the registry keeps the groups in their order.
+    registerGridActions(r);
+    registerStoryActions(r);
     registerProjectActions(r);
     return r;
   }();

@@ -7,6 +7,7 @@
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/element_ops.hpp"
 #include "workspace/tools/read_tools.hpp"
+#include "workspace/tools/story_tools.hpp"
 
 namespace harv {
 namespace {
@@ -225,6 +226,16 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
     return runAction(actions, session, args, services);
   };
   tools.add(ra);
+
+  Tool story{"set_story",
+             "Changes a story (id or name): name, elevation (FL from GL), height (FL to FL), post (管柱 length, "
+             "null removes), ceilingHeight (天井高 from FL); a height change moves the stories above unless "
+             "moveAbove is false. create adds a story (on top by default). One undo step.",
+             setStoryArgs(), Json::parse(R"({"id": "2F", "height": 2800, "ceilingHeight": 2400})"), {}};
+  story.run = [&session](const Json& args) {
+    return session.edit(setStoryLabel(args), [&](Draft& d) { return setStory(d, args, session.newId); });
+  };
+  tools.add(story);
 
   tools.add(Tool{"undo", "Undoes the last change made through these tools in this session.", Schema::object({}),
                  Json::object(), [&session](const Json&) { return ToolResult::text(session.undo()); }});
