@@ -375,3 +375,14 @@ TEST_F(ElementOps, ListKindsAnswersTheKindsWithWhatCreateNeeds) {
 }
 
 }  // namespace
+
+TEST_F(ElementOps, WallsAndColumnsStandOnTheFrameOnlyWhenItIsOn) {
+  // No frame record reads as off; the normalised record of a new project says on.
+  const std::string offWall = wall(910);
+  const std::string offColumn = add("column", {{"at", pt(0, 0)}});
+  EXPECT_FALSE(el(offWall).contains("onFrame"));
+  EXPECT_FALSE(el(offColumn).contains("onFrame"));
+  draft.set("frame", Json{{"on", true}, {"dodai", {{"w", 105}, {"h", 105}, {"material", "m-timber"}}}});
+  EXPECT_EQ(el(wall(910)).value("onFrame", false), true);
+  EXPECT_EQ(el(add("column", {{"at", pt(0, 0)}})).value("onFrame", false), true);
+}

@@ -110,7 +110,9 @@ Json linkedTop(const Project& p, const std::string& story) {
 
 bool frameOn(const Project& p) {
   const Json& frame = p.get("frame");
-  return !frame.is_object() || !frame.contains("on") || frame["on"] != false;
+  // A project without the record counts as off (the normalisation pass writes it for every
+  // opened project, so this only matters for projects made in code).
+  return frame.is_object() && frame.contains("on") && frame["on"] == true;
 }
 
 std::size_t countKind(const Project& p, std::string_view kind) {
