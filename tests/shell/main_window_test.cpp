@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -28,4 +29,38 @@ TEST(MainWindow, OpensOnTheSampleHouseWithTheFileMenuInOrder) {
     if (!a->isSeparator()) entries << a->text();
   EXPECT_EQ(entries, (QStringList{"New project", "Open…", "Open sample house (Sample client)", "Start screen…", "Save",
                                   "Save as…"}));
+}
+
+TEST(MainWindow, TheStatusBarNamesTheStoryAndCtrlArrowsChangeIt) {
+  QTemporaryDir dir;
+  const std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
+  std::filesystem::create_directories(data);
+  harv::host::Host host({data, std::nullopt, "1.0"});
+  harv::MainWindow window(host);
+  window.startUp(true, false);
+  QLabel* label = window.findChild<QLabel*>("storyLabel");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "1F · 1FL ±0 (GL+500)");
+
+  auto press = [&](const QString& keys) {
+    for (QAction* a : window.findChildren<QAction*>())
+      if (a->shortcut() == QKeySequence(keys)) return a->trigger(), true;
+    return false;
+  };
+  ASSERT_TRUE(press("Ctrl+Up"));
+  EXPECT_EQ(window.store().state().story, "s-2f");
+  EXPECT_EQ(label->text(), "2F · 2FL +2,850 (GL+3,350)");
+  press("Ctrl+Up");  // the top story stays
+  EXPECT_EQ(window.store().state().story, "s-2f");
+  press("Ctrl+Down");
+  EXPECT_EQ(window.store().state().story, "s-1f");
+
+  // A current story deleted elsewhere leaves the window on a story that exists.
+  window.store().set([] {
+    harv::StateChange c;
+    c.story = std::string("s-gone");
+    return c;
+  }());
+  EXPECT_EQ(window.store().state().story, "s-1f");
+  EXPECT_EQ(label->text(), "1F · 1FL ±0 (GL+500)");
 }

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "workspace/doc/i18n.hpp"
+#include "workspace/model/levels.hpp"
+#include "workspace/model/stories.hpp"
 #include "workspace/shell/connection_panel.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/settings.hpp"
@@ -78,6 +80,9 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   message_ = new QLabel(this);
   message_->setObjectName("flash");
   statusBar()->addWidget(message_, 1);
+  storyLabel_ = new QLabel(this);
+  storyLabel_->setObjectName("storyLabel");
+  statusBar()->addPermanentWidget(storyLabel_);
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(250);
   connect(flashTimer_, &QTimer::timeout, this, [this] {
@@ -141,6 +146,11 @@ void MainWindow::buildMenus() {
   undo->setShortcut(QKeySequence::Undo);
   QAction* redo = edit->addAction(t("Redo"), this, [this] { store_->redo(); });
   redo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+  QMenu* view = menuBar()->addMenu(t("View"));
+  QAction* above = view->addAction(t("Story above"), this, [this] { stepStory(+1); });
+  above->setShortcut(QKeySequence("Ctrl+Up"));
+  QAction* below = view->addAction(t("Story below"), this, [this] { stepStory(-1); });
+  below->setShortcut(QKeySequence("Ctrl+Down"));
   QMenu* tools = menuBar()->addMenu(t("Tools"));
   tools->addAction(t("AI connection (MCP)…"), this, [this] {
     ConnectionPanel panel(host_, mcp_ ? &mcp_->server : nullptr, mcp_ ? &mcp_->link : nullptr, this);
@@ -170,7 +180,24 @@ void MainWindow::rebuildFileMenu() {
   fileMenu_->addAction(t("Save as…"), QKeySequence("Ctrl+Shift+S"), this, [this] { commands_->save(true); });
 }
 
+void MainWindow::stepStory(int direction) {
+  const std::string& current = store_->state().story;
+  const Json* next = direction > 0 ? storyAbove(store_->project(), current) : storyBelow(store_->project(), current);
+  if (!next) return;
+  StateChange change;
+  change.story = storyId(*next);
+  store_->set(change);
+}
+
 void MainWindow::refresh() {
+  // A story deleted elsewhere (the tools, an undo) leaves the plan on the nearest one.
+  if (!findStory(store_->project(), store_->state().story) && !stories(store_->project()).empty()) {
+    StateChange change;
+    change.story = storyToShow(store_->project(), store_->state().story, std::nullopt);
+    store_->set(change);  // notifies again, with a story that exists
+    return;
+  }
+  storyLabel_->setText(q(statusBarText(store_->project(), store_->state().story)));
   const auto msg = store_->message();
   message_->setText(msg ? q(*msg) : QString());
   setWindowModified(store_->state().dirty);

@@ -51,6 +51,8 @@ class MainWindow : public QMainWindow {
   void buildMenus();
   void rebuildFileMenu();
   void refresh();
+  // Ctrl+↑ / Ctrl+↓: the story above (+1) or below (−1) becomes current.
+  void stepStory(int direction);
 
   HostCommands& host_;
   std::unique_ptr<Store> store_;
@@ -62,6 +64,7 @@ class MainWindow : public QMainWindow {
   ProjectOverview* overview_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QLabel* message_ = nullptr;
+  QLabel* storyLabel_ = nullptr;  // "1F · 1FL ±0 (GL+500)"
   QTimer* flashTimer_ = nullptr;
   bool closing_ = false;
   bool asking_ = false;
