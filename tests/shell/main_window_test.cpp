@@ -12,13 +12,23 @@
 #include "host/host.hpp"
 #include "workspace/doc/store.hpp"
 
-TEST(MainWindow, OpensOnTheSampleHouseWithTheFileMenuInOrder) {
+namespace {
+
+// A window started on the sample house with its data folder in a temporary folder.
+struct Started {
   QTemporaryDir dir;
-  const std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
-  std::filesystem::create_directories(data);
-  harv::host::Host host({data, std::nullopt, "1.0"});
-  harv::MainWindow window(host);
-  window.startUp(true, false);
+  std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
+  bool made = std::filesystem::create_directories(data);
+  harv::host::Host host{{data, std::nullopt, "1.0"}};
+  harv::MainWindow window{host};
+  Started() { window.startUp(true, false); }
+};
+
+}  // namespace
+
+TEST(MainWindow, OpensOnTheSampleHouseWithTheFileMenuInOrder) {
+  Started started;
+  harv::MainWindow& window = started.window;
   EXPECT_EQ(window.windowTitle(), "Harvelo");
   EXPECT_EQ(window.store().project().get("name"), "Sample house");
   EXPECT_FALSE(window.store().state().dirty);
@@ -32,12 +42,8 @@ TEST(MainWindow, OpensOnTheSampleHouseWithTheFileMenuInOrder) {
 }
 
 TEST(MainWindow, TheStatusBarNamesTheStoryAndCtrlArrowsChangeIt) {
-  QTemporaryDir dir;
-  const std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
-  std::filesystem::create_directories(data);
-  harv::host::Host host({data, std::nullopt, "1.0"});
-  harv::MainWindow window(host);
-  window.startUp(true, false);
+  Started started;
+  harv::MainWindow& window = started.window;
   QLabel* label = window.findChild<QLabel*>("storyLabel");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "1F · 1FL ±0 (GL+500)");
