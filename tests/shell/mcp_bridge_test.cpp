@@ -26,10 +26,8 @@ using namespace std::chrono_literals;
 TEST(McpBridge, AnAiClientReadsTheOpenProjectOverHttp) {
   QTemporaryDir dir;
   const std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
-  std::filesystem::create_directories(data);
-  const int port = harv::host::test::freePort();
+  const int port = harv::host::test::dataFolderServingOnFreePort(data);
   ASSERT_NE(port, 0);
-  std::ofstream(data / "mcp-server.json") << Json{{"port", port}, {"enabled", true}}.dump();
 
   harv::host::Host host({data, std::nullopt, "1.0"});
   harv::host::McpEndpoint endpoint(host);

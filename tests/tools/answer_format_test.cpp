@@ -8,6 +8,21 @@
 
 using harv::Json;
 
+namespace {
+
+// The refusal a check answers, or "(accepted)".
+template <class Check>
+std::string message(Check&& check) {
+  try {
+    check();
+  } catch (const harv::ToolRefusal& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+}  // namespace
+
 TEST(AnswerFormat, NumbersMoneyAndPoints) {
   struct Case {
     std::string got, want;
@@ -36,14 +51,6 @@ TEST(AnswerFormat, PipeTableCountsWideCharactersTwiceAndRightAlignsNumbers) {
 }
 
 TEST(ArgChecks, LengthsPointsAndPolygonsAnswerTheirTexts) {
-  auto message = [](auto&& f) {
-    try {
-      f();
-    } catch (const harv::ToolRefusal& e) {
-      return std::string(e.what());
-    }
-    return std::string("(accepted)");
-  };
   EXPECT_EQ(message([] { harv::checkLength("height", "3"); }), "height must be a number (mm).");
   EXPECT_EQ(message([] { harv::checkLength("dx", 2e7); }), "dx = 20000000 is too big. Values are in mm.");
   EXPECT_EQ(message([] { harv::checkLength("height", 50, 100.0); }), "height must be ≥ 100 (got 50).");
@@ -59,14 +66,6 @@ TEST(ArgChecks, StoriesElementsAndCataloguesAreFoundOrNamed) {
   const harv::Project p = harv::emptyProject();
   EXPECT_EQ(harv::resolveStory(p, "s-1f"), "s-1f");
   EXPECT_EQ(harv::resolveStory(p, "2f"), "s-2f");  // by name without regard to case
-  auto message = [](auto&& f) {
-    try {
-      f();
-    } catch (const harv::ToolRefusal& e) {
-      return std::string(e.what());
-    }
-    return std::string("(accepted)");
-  };
   EXPECT_EQ(message([&] { harv::resolveStory(p, "3F"); }), "No story \"3F\". Stories: s-1f \"1F\", s-2f \"2F\".");
   EXPECT_EQ(message([&] { harv::requireStory(p, nullptr); }), "Give a story (one of: s-1f \"1F\", s-2f \"2F\").");
   EXPECT_EQ(message([&] { harv::requireElement(p, "w-x"); }),

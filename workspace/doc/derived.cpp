@@ -7,17 +7,13 @@
 
 #include "workspace/doc/features.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
 
 // ---- reading elements ----
 
-const std::string* textOf(const Json& record, const char* key) {
-  if (!record.is_object()) return nullptr;
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
 
 std::optional<double> numberOf(const Json& record, const char* key) {
   if (!record.is_object()) return std::nullopt;

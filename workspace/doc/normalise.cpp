@@ -9,6 +9,7 @@
 #include "workspace/doc/derived.hpp"
 #include "workspace/doc/features.hpp"
 #include "workspace/doc/log.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
@@ -35,11 +36,6 @@ void guarded(Draft& d, std::string_view name, const std::function<void(Draft&)>&
   }
 }
 
-const std::string* textOf(const Json& record, const char* key) {
-  if (!record.is_object()) return nullptr;
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
 
 bool positive(const Json& record, const char* key) {
   if (!record.is_object()) return false;

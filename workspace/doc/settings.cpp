@@ -10,6 +10,7 @@
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/log.hpp"
 #include "workspace/doc/text.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
@@ -31,10 +32,6 @@ Json listOf(const Json& raw, const char* key, const std::function<bool(const Jso
   return out;
 }
 
-std::string text(const Json& r, const char* key) {
-  auto it = r.is_object() ? r.find(key) : r.end();
-  return it != r.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string localStamp() {
   const std::time_t t = std::time(nullptr);
@@ -55,11 +52,11 @@ Json repairSettings(const Json& rawIn) {
   const Json raw = rawIn.is_object() ? rawIn : Json::object();
   Json s = Json::object();
   s["firms"] = listOf(raw, "firms", [](const Json& f) { return isText(f, "id"); });
-  std::string active = text(raw, "activeFirm");
+  std::string active = textField(raw, "activeFirm");
   bool found = false;
   for (const Json& f : s["firms"]) found = found || f["id"] == active;
   s["activeFirm"] = found ? active : s["firms"].empty() ? std::string() : s["firms"][0]["id"].get<std::string>();
-  s["userName"] = text(raw, "userName");
+  s["userName"] = textField(raw, "userName");
   s["favorites"] = listOf(raw, "favorites", [](const Json& f) { return isText(f, "id") && isText(f, "tool"); });
   s["recent"] = listOf(raw, "recent", [](const Json& r) { return isText(r, "path"); }, 10);
   s["templates"] = listOf(raw, "templates", [](const Json& t) { return isText(t, "id"); });
@@ -93,11 +90,11 @@ Json repairSettings(const Json& rawIn) {
 
 std::string designerLine(const Json& d) {
   std::vector<std::string> parts;
-  if (auto g = trimmed(text(d, "grade")); !g.empty()) parts.push_back(g + "建築士");
-  if (auto by = trimmed(text(d, "licenceBy")); !by.empty()) parts.push_back(by + "登録");
+  if (auto g = trimmed(textField(d, "grade")); !g.empty()) parts.push_back(g + "建築士");
+  if (auto by = trimmed(textField(d, "licenceBy")); !by.empty()) parts.push_back(by + "登録");
   std::string no = d.is_object() && d.contains("licenceNo") && d["licenceNo"].is_number()
                        ? writeJson(d["licenceNo"])
-                       : trimmed(text(d, "licenceNo"));
+                       : trimmed(textField(d, "licenceNo"));
   if (!no.empty()) {
     if (no.rfind("第", 0) != 0) no = "第" + no;
     const std::string go = "号";
@@ -110,19 +107,19 @@ std::string designerLine(const Json& d) {
 }
 
 std::string officeLine(const Json& firm) {
-  Json office = {{"licenceBy", text(firm, "officeLicenceBy")}, {"licenceNo", text(firm, "officeLicenceNo")}};
-  if (auto g = trimmed(text(firm, "officeGrade")); !g.empty()) office["grade"] = g + "建築士事務所";
+  Json office = {{"licenceBy", textField(firm, "officeLicenceBy")}, {"licenceNo", textField(firm, "officeLicenceNo")}};
+  if (auto g = trimmed(textField(firm, "officeGrade")); !g.empty()) office["grade"] = g + "建築士事務所";
   std::string line = designerLine(office);
   // designerLine adds 建築士 to the grade; the office grade already carries its full title.
   const std::string doubled = "建築士事務所建築士";
   if (auto at = line.find(doubled); at != std::string::npos) line.replace(at, doubled.size(), "建築士事務所");
-  return line.empty() ? text(firm, "registration") : line;
+  return line.empty() ? textField(firm, "registration") : line;
 }
 
 Json firmDesigners(const Json& firm) {
   if (firm.is_object() && firm.contains("designers") && firm["designers"].is_array() && !firm["designers"].empty())
     return firm["designers"];
-  if (auto a = trimmed(text(firm, "architect")); !a.empty())
+  if (auto a = trimmed(textField(firm, "architect")); !a.empty())
     return Json::array({Json{{"id", "legacy"}, {"name", a}}});
   return Json::array();
 }
@@ -222,7 +219,7 @@ void SettingsStore::load() {
   if (backup.is_object()) {
     Json repaired = repairSettings(backup);
     std::string names;
-    for (const Json& f : repaired["firms"]) names += (names.empty() ? "" : ", ") + text(f, "name");
+    for (const Json& f : repaired["firms"]) names += (names.empty() ? "" : ", ") + textField(f, "name");
     const std::string firm = names.empty() ? "" : " (firm: " + names + ")";
     const bool restore = ui_.confirm && ui_.confirm("Harvelo could not read its settings file. The damaged file was kept as " +
                                                     corrupt + ".\n\nRestore the last good copy" + firm +

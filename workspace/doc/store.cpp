@@ -14,6 +14,7 @@
 #include "workspace/doc/repair.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/doc/json_text.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
@@ -29,11 +30,6 @@ bool keepsLayers(std::string_view tool) {
   return tools.count(tool) > 0;
 }
 
-const std::string* textOf(const Json& record, const char* key) {
-  if (!record.is_object()) return nullptr;
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
 
 std::optional<double> elevationOf(const Project& p, std::string_view story) {
   const Json* s = findStory(p, story);

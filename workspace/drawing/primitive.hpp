@@ -144,4 +144,30 @@ Primitive primitiveFromJson(const Json& record);
 Json toJson(const ViewResult& v);
 ViewResult viewFromJson(const Json& record);
 
+// Calls the member of `v` named after the primitive's type: line, poly, circle, arc, text or
+// image (each taking the primitive), so every writer handles every type the same way.
+template <class Visitor>
+void visitPrimitive(const Primitive& p, Visitor& v) {
+  switch (p.t) {
+    case PrimType::Line:
+      v.line(p);
+      break;
+    case PrimType::Poly:
+      v.poly(p);
+      break;
+    case PrimType::Circle:
+      v.circle(p);
+      break;
+    case PrimType::Arc:
+      v.arc(p);
+      break;
+    case PrimType::Text:
+      v.text(p);
+      break;
+    case PrimType::Image:
+      v.image(p);
+      break;
+  }
+}
+
 }  // namespace harv

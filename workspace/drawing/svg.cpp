@@ -132,6 +132,8 @@ class SvgWriter {
   }
 
  private:
+  friend void ::harv::visitPrimitive<>(const Primitive& p, SvgWriter& v);
+
   double X(double x) const { return (x - x0_) / S_ + kViewMargin; }
   double Y(double y) const { return (y1_ - y) / S_ + kViewMargin; }
 
@@ -192,28 +194,7 @@ class SvgWriter {
     dashAttr(dash);
   }
 
-  void primitive(const Primitive& p) {
-    switch (p.t) {
-      case PrimType::Line:
-        line(p);
-        break;
-      case PrimType::Poly:
-        poly(p);
-        break;
-      case PrimType::Circle:
-        circle(p);
-        break;
-      case PrimType::Arc:
-        arc(p);
-        break;
-      case PrimType::Text:
-        text(p);
-        break;
-      case PrimType::Image:
-        image(p);
-        break;
-    }
-  }
+  void primitive(const Primitive& p) { visitPrimitive(p, *this); }
 
   void line(const Primitive& p) {
     if (p.pts.size() < 2) return;

@@ -6,7 +6,7 @@
 
 #include "workspace/doc/i18n.hpp"
 #include "workspace/geometry/polygon.hpp"
-#include "workspace/model/record_fields.hpp"
+#include "workspace/doc/record_fields.hpp"
 #include "workspace/model/stories.hpp"
 
 namespace harv {

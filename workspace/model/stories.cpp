@@ -8,7 +8,7 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/text.hpp"
 #include "workspace/model/levels.hpp"
-#include "workspace/model/record_fields.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {

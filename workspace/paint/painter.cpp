@@ -30,30 +30,11 @@ class PrimitivePainter {
   PrimitivePainter(QPainter& painter, const DeviceMapping& m, const DrawingStyle& style)
       : p_(painter), m_(m), style_(style), S_(m.scale > 0 ? m.scale : 100) {}
 
-  void paint(const Primitive& pr) {
-    switch (pr.t) {
-      case PrimType::Line:
-        line(pr);
-        break;
-      case PrimType::Poly:
-        poly(pr);
-        break;
-      case PrimType::Circle:
-        circle(pr);
-        break;
-      case PrimType::Arc:
-        arc(pr);
-        break;
-      case PrimType::Text:
-        text(pr);
-        break;
-      case PrimType::Image:
-        image(pr);
-        break;
-    }
-  }
+  void paint(const Primitive& pr) { visitPrimitive(pr, *this); }
 
  private:
+  friend void ::harv::visitPrimitive<>(const Primitive& p, PrimitivePainter& v);
+
   QColor color(const std::string& text) {
     auto it = colors_.find(text);
     if (it != colors_.end()) return it->second;

@@ -8,12 +8,12 @@
 #include "workspace/tools/element_ops.hpp"
 #include "workspace/tools/read_tools.hpp"
 #include "workspace/tools/story_tools.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
 
 std::string str(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
-std::string text(const Json& v, const char* key) { return v.is_object() && v.contains(key) ? str(v[key]) : ""; }
 double num(const Json& v, const char* key, double fallback) {
   return v.is_object() && v.contains(key) && v[key].is_number() ? v[key].get<double>() : fallback;
 }
@@ -22,7 +22,7 @@ std::string layerLine(const Json& layers) {
   std::vector<std::string> items;
   if (layers.is_array())
     for (const Json& l : layers)
-      items.push_back(text(l, "id") + (l.is_object() && l.contains("visible") && l["visible"] == false ? " (hidden)" : ""));
+      items.push_back(textField(l, "id") + (l.is_object() && l.contains("visible") && l["visible"] == false ? " (hidden)" : ""));
   return joined(items, ", ");
 }
 
@@ -48,11 +48,11 @@ std::string projectInfoText(ProjectSession& session) {
   std::ostringstream out;
   out << "Project: " << str(p.get("name")) << " (id " << str(p.get("id")) << ") — " << session.description();
   const Json& site = p.get("site");
-  out << "\nSite: " << text(site, "name") << " · client " << text(site, "client") << " · address "
-      << text(site, "address") << " · lot " << text(site, "lotNumber");
+  out << "\nSite: " << textField(site, "name") << " · client " << textField(site, "client") << " · address "
+      << textField(site, "address") << " · lot " << textField(site, "lotNumber");
   if (site.is_object() && site.contains("landArea") && site["landArea"].is_number())
     out << " · land " << fmtNum(site["landArea"].get<double>()) << " m²";
-  if (!text(site, "zoning").empty()) out << " · zoning " << text(site, "zoning");
+  if (!textField(site, "zoning").empty()) out << " · zoning " << textField(site, "zoning");
   out << " · north " << fmtNum(num(site, "northAngle", 0)) << "° · scale 1:" << fmtNum(p.get("scale").is_number() ? p.get("scale").get<double>() : 100)
       << " · labels " << str(p.get("labelLang"));
 
@@ -68,17 +68,17 @@ std::string projectInfoText(ProjectSession& session) {
   std::map<std::string, int> perStory, perKind;
   std::vector<std::string> markers;
   p.forEachElement([&](const Json& e) {
-    ++perStory[text(e, "story")];
-    ++perKind[text(e, "kind")];
-    if (text(e, "kind") == "section" || text(e, "kind") == "elevation")
-      markers.push_back(text(e, "name").empty() ? text(e, "id") : text(e, "name") + " (" + text(e, "kind") + ")");
+    ++perStory[textField(e, "story")];
+    ++perKind[textField(e, "kind")];
+    if (textField(e, "kind") == "section" || textField(e, "kind") == "elevation")
+      markers.push_back(textField(e, "name").empty() ? textField(e, "id") : textField(e, "name") + " (" + textField(e, "kind") + ")");
   });
   const Json& levels = p.get("levels");
-  const bool fromGl = text(levels, "displayDatum") == "GL";
+  const bool fromGl = textField(levels, "displayDatum") == "GL";
   const Json& storyList = stories(p);
   double firstFl = 0;
   for (const Json& s : storyList)
-    if (text(s, "id") == "s-1f" || &s == &storyList.front()) {
+    if (textField(s, "id") == "s-1f" || &s == &storyList.front()) {
       firstFl = num(s, "elevation", 0);
       break;
     }
@@ -86,9 +86,9 @@ std::string projectInfoText(ProjectSession& session) {
   for (const Json& s : storyList) {
     const double fl = num(s, "elevation", 0);
     const double level = fromGl ? fl : fl - firstFl;
-    rows.push_back({text(s, "id"), text(s, "name"), fmtMm(fl),
+    rows.push_back({textField(s, "id"), textField(s, "name"), fmtMm(fl),
                     (fromGl ? "GL" : "1FL") + std::string(level >= 0 ? "+" : "") + fmtMm(level),
-                    fmtMm(num(s, "height", 0)), std::to_string(perStory[text(s, "id")])});
+                    fmtMm(num(s, "height", 0)), std::to_string(perStory[textField(s, "id")])});
   }
   out << "\nStories:\n" << pipeTable({"id", "name", "FL", "level", "height", "elements"}, rows);
 
@@ -100,17 +100,17 @@ std::string projectInfoText(ProjectSession& session) {
   std::vector<std::string> layouts;
   const Json& book = p.get("layouts");
   if (book.is_array())
-    for (const Json& l : book) layouts.push_back((text(l, "number") + " " + text(l, "name")));
+    for (const Json& l : book) layouts.push_back((textField(l, "number") + " " + textField(l, "name")));
   out << "\nLayouts: " << (layouts.empty() ? std::string("none yet (export_pdf makes the default book)") : joined(layouts, "; "));
   out << "\nLayers: " << layerLine(p.get("layers"));
   std::vector<std::string> combos;
   if (p.get("layerCombos").is_array())
-    for (const Json& c : p.get("layerCombos")) combos.push_back(text(c, "id") + " \"" + text(c, "name") + "\"");
+    for (const Json& c : p.get("layerCombos")) combos.push_back(textField(c, "id") + " \"" + textField(c, "name") + "\"");
   out << "\nLayer combinations: " << joined(combos, ", ");
   std::vector<std::string> walls;
   if (p.get("buildUps").is_array())
     for (const Json& b : p.get("buildUps"))
-      if (text(b, "use") == "wall") walls.push_back(text(b, "id") + " " + fmtMm(buildUpTotal(b)) + " mm");
+      if (textField(b, "use") == "wall") walls.push_back(textField(b, "id") + " " + fmtMm(buildUpTotal(b)) + " mm");
   out << "\nWall build-ups: " << joined(walls, ", ");
   return out.str();
 }

@@ -6,23 +6,19 @@
 #include "workspace/geometry/polygon.hpp"
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/tool.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
 
-std::string text(const Json& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
-[[noreturn]] void refuse(std::string message) { throw ToolRefusal(std::move(message)); }
 
 std::string idList(const Project& project, std::string_view collection, std::string_view use = {}) {
   std::vector<std::string> ids;
   const Json& list = project.get(collection);
   if (list.is_array())
     for (const Json& entry : list)
-      if (entry.is_object() && (use.empty() || text(entry, "use") == use)) ids.push_back(text(entry, "id"));
+      if (entry.is_object() && (use.empty() || textField(entry, "use") == use)) ids.push_back(textField(entry, "id"));
   return joined(ids, ", ");
 }
 
@@ -64,16 +60,16 @@ std::vector<Point> checkPolygon(std::string_view name, const Json& value) {
 std::string storyList(const Project& project) {
   std::vector<std::string> items;
   for (const Json& s : stories(project))
-    if (s.is_object()) items.push_back(text(s, "id") + " \"" + text(s, "name") + "\"");
+    if (s.is_object()) items.push_back(textField(s, "id") + " \"" + textField(s, "name") + "\"");
   return joined(items, ", ");
 }
 
 std::string resolveStory(const Project& project, std::string_view story) {
   for (const Json& s : stories(project))
-    if (s.is_object() && text(s, "id") == story) return std::string(story);
+    if (s.is_object() && textField(s, "id") == story) return std::string(story);
   const std::string wanted = lowerAscii(story);
   for (const Json& s : stories(project))
-    if (s.is_object() && lowerAscii(text(s, "name")) == wanted) return text(s, "id");
+    if (s.is_object() && lowerAscii(textField(s, "name")) == wanted) return textField(s, "id");
   refuse("No story \"" + std::string(story) + "\". Stories: " + storyList(project) + ".");
 }
 
@@ -108,7 +104,7 @@ const Json& requireBuildUp(const Project& project, std::string_view buildUp, std
   if (!b)
     refuse("No build-up \"" + std::string(buildUp) + "\". " + capitalised(use) +
            " build-ups: " + idList(project, "buildUps", use) + ".");
-  const std::string actual = text(*b, "use");
+  const std::string actual = textField(*b, "use");
   if (actual != use)
     refuse("Build-up " + std::string(buildUp) + " is a " + actual + " build-up, not a " + std::string(use) +
            " build-up.");

@@ -13,16 +13,12 @@
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/kind_templates.hpp"
 #include "workspace/tools/tool.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
 
-[[noreturn]] void refuse(std::string message) { throw ToolRefusal(std::move(message)); }
 
-std::string text(const Json& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool contains(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
@@ -142,7 +138,7 @@ struct Created {
 
 Created createOne(Draft& draft, const Json& item, const NewId& newId) {
   const Project& project = draft.project();
-  const std::string kind = item.is_object() ? text(item, "kind") : std::string();
+  const std::string kind = item.is_object() ? textField(item, "kind") : std::string();
   if (!isCreatableKind(kind)) refuse("Unknown kind \"" + kind + "\". list_kinds lists them.");
   Json fields = item.contains("fields") && !item["fields"].is_null() ? item["fields"] : Json::object();
   if (!fields.is_object()) refuse("fields must be an object of the element's fields, e.g. {\"a\": {\"x\": 0, \"y\": 0}}.");
@@ -150,13 +146,13 @@ Created createOne(Draft& draft, const Json& item, const NewId& newId) {
     if (fields.contains(f)) refuse("\"" + std::string(f) + "\" is set by create_element; leave it out of fields.");
 
   // The story: the item's, else one among the fields, else the only one.
-  std::string story = text(item, "story");
-  if (story.empty()) story = text(fields, "story");
+  std::string story = textField(item, "story");
+  if (story.empty()) story = textField(fields, "story");
   fields.erase("story");
   if (!story.empty())
     story = storyIdOrText(project, story);
   else if (stories(project).size() == 1)
-    story = text(stories(project)[0], "id");
+    story = textField(stories(project)[0], "id");
   else if (kindNeedsNoStory(kind))
     story = lowestStory(project);
   else
@@ -191,14 +187,14 @@ Created createOne(Draft& draft, const Json& item, const NewId& newId) {
   el["story"] = story;
   mergeFields(el, fields, false);
 
-  if (!findStory(project, text(el, "story"))) refuse("No story \"" + text(el, "story") + "\".");
-  if (el.contains("layer") && el["layer"].is_string()) requireLayer(project, text(el, "layer"));
+  if (!findStory(project, textField(el, "story"))) refuse("No story \"" + textField(el, "story") + "\".");
+  if (el.contains("layer") && el["layer"].is_string()) requireLayer(project, textField(el, "layer"));
   if (tpl && tpl->finish) tpl->finish(project, el);
 
   const std::vector<std::string> problems = validateElement(el, nullptr, ValidationMode::Strict);
   if (!problems.empty())
     refuse("Not created: " + joined(problems, "; ") + ". list_kinds {kinds: [\"" + kind + "\"]} shows the fields.");
-  Created out{text(el, "id"), kind, tpl || spec};
+  Created out{textField(el, "id"), kind, tpl || spec};
   draft.putElement(std::move(el));
   return out;
 }
@@ -208,17 +204,17 @@ Created createOne(Draft& draft, const Json& item, const NewId& newId) {
 // Reference fields of a patch are checked before merging; a story given by name becomes its id.
 void checkReferences(const Project& project, const Json& before, Json& patch) {
   if (patch.contains("story") && patch["story"].is_string())
-    patch["story"] = resolveStory(project, text(patch, "story"));
-  if (patch.contains("layer") && patch["layer"].is_string()) requireLayer(project, text(patch, "layer"));
+    patch["story"] = resolveStory(project, textField(patch, "story"));
+  if (patch.contains("layer") && patch["layer"].is_string()) requireLayer(project, textField(patch, "layer"));
   if (patch.contains("wall") && patch["wall"].is_string()) {
-    const std::string w = text(patch, "wall");
+    const std::string w = textField(patch, "wall");
     const Json* wall = project.element(w);
-    if (!wall || text(*wall, "kind") != "wall") refuse("\"" + w + "\" is not a wall.");
+    if (!wall || textField(*wall, "kind") != "wall") refuse("\"" + w + "\" is not a wall.");
   }
   if (patch.contains("material") && patch["material"].is_string())
-    requireMaterial(project, text(patch, "material"));
+    requireMaterial(project, textField(patch, "material"));
   if (patch.contains("buildUp") && patch["buildUp"].is_string())
-    requireBuildUp(project, text(patch, "buildUp"), text(before, "kind") == "wall" ? "wall" : "slab");
+    requireBuildUp(project, textField(patch, "buildUp"), textField(before, "kind") == "wall" ? "wall" : "slab");
 }
 
 std::string updateOne(Draft& draft, const Json& item) {
@@ -239,10 +235,10 @@ std::string updateOne(Draft& draft, const Json& item) {
   const std::vector<std::string> problems = validateElement(el, &before, ValidationMode::Strict);
   if (!problems.empty()) refuse("Not changed: " + joined(problems, "; ") + ".");
 
-  const std::string kind = text(el, "kind");
+  const std::string kind = textField(el, "kind");
   if (kind == "door" || kind == "window") checkOpeningFit(project, el);
   if (kind == "slab" && el.contains("buildUp") && el["buildUp"].is_string())
-    if (const Json* bu = catalogueEntry(project, "buildUps", text(el, "buildUp")))
+    if (const Json* bu = catalogueEntry(project, "buildUps", textField(el, "buildUp")))
       el["thickness"] = buildUpThickness(*bu);
 
   std::vector<std::string> names;
@@ -309,7 +305,7 @@ Json schemaOfField(const FieldSpec& f) {
   return Json::object();
 }
 
-std::string listText(const Json* row, const char* key) { return row ? text(*row, key) : std::string(); }
+std::string listText(const Json* row, const char* key) { return row ? textField(*row, key) : std::string(); }
 
 Json kindEntry(const std::string& kind, bool withSchema) {
   const Json* row = kindTemplateRow(kind);
@@ -350,7 +346,7 @@ Schema listKindsArgs() {
 std::vector<std::string> listedKinds() {
   std::vector<std::string> out = coreKinds();
   for (const Json& row : dataFile("kind-templates.json")["kinds"]) {
-    const std::string kind = text(row, "kind");
+    const std::string kind = textField(row, "kind");
     if (kindTemplate(kind)) addOnce(out, kind);
   }
   for (const Feature& f : features().features()) {
@@ -477,11 +473,11 @@ DeletionPlan planDeletion(const Project& project, const std::vector<std::string>
   // Openings go with their walls, then whatever each feature says must go along.
   std::unordered_set<std::string> walls;
   for (const std::string& id : plan.asked)
-    if (text(*project.element(id), "kind") == "wall") walls.insert(id);
+    if (textField(*project.element(id), "kind") == "wall") walls.insert(id);
   if (!walls.empty())
     project.forEachElement([&](const Json& el) {
-      const std::string kind = text(el, "kind");
-      if ((kind == "door" || kind == "window") && walls.count(text(el, "wall"))) take(plan.linked, text(el, "id"));
+      const std::string kind = textField(el, "kind");
+      if ((kind == "door" || kind == "window") && walls.count(textField(el, "wall"))) take(plan.linked, textField(el, "id"));
     });
   std::vector<std::string> doomed = plan.asked;
   doomed.insert(doomed.end(), plan.linked.begin(), plan.linked.end());
@@ -508,7 +504,7 @@ std::vector<std::string> idsArg(const Json& args) {
 std::string deleteLabel(const Project& project, const Json& args) {
   const DeletionPlan plan = planDeletion(project, idsArg(args));
   if (plan.asked.size() != 1) return "Delete " + std::to_string(plan.asked.size()) + " elements";
-  const std::string kind = text(*project.element(plan.asked.front()), "kind");
+  const std::string kind = textField(*project.element(plan.asked.front()), "kind");
   const bool known = contains(knownKinds(), kind) || features().featureOf(kind);
   return known ? "Delete " + kind : "Delete element";
 }

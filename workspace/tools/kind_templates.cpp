@@ -9,11 +9,11 @@
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/tool.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
 
-[[noreturn]] void refuse(std::string message) { throw ToolRefusal(std::move(message)); }
 
 const Json& table() { return dataFile("kind-templates.json"); }
 
@@ -30,10 +30,6 @@ Json defaultsOf(std::string_view kind) {
 
 const Json& setting(std::string_view kind, const char* key) { return row(kind).at("settings").at(key); }
 
-std::string text(const Json& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 double number(const Json& record, const char* key, double fallback) {
   auto it = record.find(key);
@@ -44,7 +40,7 @@ Point pointOf(const Json& p) { return {p["x"].get<double>(), p["y"].get<double>(
 
 // "A wall", "An elevation": the kind's noun with its article.
 std::string aKind(std::string_view kind) {
-  const std::string noun = text(row(kind), "noun");
+  const std::string noun = textField(row(kind), "noun");
   const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun[0]) != std::string_view::npos;
   return (vowel ? "An " : "A ") + noun;
 }
@@ -90,7 +86,7 @@ std::string storyAbove(const Project& p, const std::string& story) {
     if (!o.is_object()) continue;
     const double e = number(o, "elevation", 0);
     if (e > own && (best.empty() || e < bestElevation)) {
-      best = text(o, "id");
+      best = textField(o, "id");
       bestElevation = e;
     }
   }
@@ -118,7 +114,7 @@ bool frameOn(const Project& p) {
 std::size_t countKind(const Project& p, std::string_view kind) {
   std::size_t n = 0;
   p.forEachElement([&](const Json& el) {
-    if (text(el, "kind") == kind) ++n;
+    if (textField(el, "kind") == kind) ++n;
   });
   return n;
 }
@@ -128,9 +124,9 @@ std::size_t countKind(const Project& p, std::string_view kind) {
 std::string nextMark(const Project& p, const std::string& letter) {
   long highest = 0;
   p.forEachElement([&](const Json& el) {
-    const std::string kind = text(el, "kind");
+    const std::string kind = textField(el, "kind");
     if (kind != "door" && kind != "window") return;
-    const std::string mark = text(el, "mark");
+    const std::string mark = textField(el, "mark");
     if (mark.size() <= letter.size() || mark.compare(0, letter.size(), letter) != 0) return;
     const std::string digits = mark.substr(letter.size());
     if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -142,7 +138,7 @@ std::string nextMark(const Project& p, const std::string& letter) {
 
 const Json& requireWall(const Project& p, const std::string& id) {
   const Json* wall = p.element(id);
-  if (!wall || text(*wall, "kind") != "wall") refuse("\"" + id + "\" is not a wall.");
+  if (!wall || textField(*wall, "kind") != "wall") refuse("\"" + id + "\" is not a wall.");
   return *wall;
 }
 
@@ -164,12 +160,12 @@ Json wall(const Project& p, const std::string& story, Json& given) {
   }
   needPoint("wall", given, "a");
   needPoint("wall", given, "b");
-  const bool interior = type == "interior" || text(given, "structure") == "non-bearing";
+  const bool interior = type == "interior" || textField(given, "structure") == "non-bearing";
   Json d = defaultsOf("wall");
   d["buildUp"] = setting("wall", interior ? "buildUpInterior" : "buildUpExterior");
-  const std::string buildUp = given.contains("buildUp") ? text(given, "buildUp") : d["buildUp"].get<std::string>();
+  const std::string buildUp = given.contains("buildUp") ? textField(given, "buildUp") : d["buildUp"].get<std::string>();
   const Json* record = findById(p, "buildUps", buildUp);
-  const bool interiorLayer = interior || isInteriorBuildUp(buildUp, record ? text(*record, "name") : "");
+  const bool interiorLayer = interior || isInteriorBuildUp(buildUp, record ? textField(*record, "name") : "");
   slotLayer(p, d, interiorLayer ? "wall-int" : "wall-ext");
   d["top"] = linkedTop(p, story);
   d["structure"] = interior ? "non-bearing" : "load-bearing";
@@ -178,7 +174,7 @@ Json wall(const Project& p, const std::string& story, Json& given) {
 }
 
 void finishWall(const Project& p, Json& el) {
-  if (el.contains("buildUp") && el["buildUp"].is_string()) requireBuildUp(p, text(el, "buildUp"), "wall");
+  if (el.contains("buildUp") && el["buildUp"].is_string()) requireBuildUp(p, textField(el, "buildUp"), "wall");
   Point a, b;
   if (wallEnds(el, a, b) && distance(a, b) < setting("wall", "minLength").get<double>())
     refuse("Wall " + fmtPoint(a) + " → " + fmtPoint(b) + " is shorter than " +
@@ -191,7 +187,7 @@ Json opening(std::string_view kind, const Project& p, Json& given) {
     refuse(aKind(kind) + " needs wall (a wall id: list_elements kind wall).");
   const Json& host = requireWall(p, it->get<std::string>());
   Json d = defaultsOf(kind);
-  d["story"] = text(host, "story");
+  d["story"] = textField(host, "story");
   slotLayer(p, d, "opening");
   Point a, b;
   d["t"] = wallEnds(host, a, b) ? distance(a, b) / 2 : 0.0;
@@ -205,7 +201,7 @@ Json opening(std::string_view kind, const Project& p, Json& given) {
 }
 
 Json zone(const Project& p, Json& given) {
-  if (text(given, "name").empty()) refuse("A room needs a name.");
+  if (textField(given, "name").empty()) refuse("A room needs a name.");
   Json d = defaultsOf("zone");
   if (given.contains("poly")) {
     needPoints("zone", given, "poly", 3);
@@ -220,7 +216,7 @@ Json zone(const Project& p, Json& given) {
 
 void finishSlab(const Project& p, Json& el) {
   if (!el.contains("buildUp") || !el["buildUp"].is_string()) return;
-  el["thickness"] = buildUpThickness(requireBuildUp(p, text(el, "buildUp"), "slab"));
+  el["thickness"] = buildUpThickness(requireBuildUp(p, textField(el, "buildUp"), "slab"));
 }
 
 Json roof(const Project& p, const std::string& story, Json& given) {
@@ -237,7 +233,7 @@ Json roof(const Project& p, const std::string& story, Json& given) {
     // base stands in for it.
     if (!poly) d["poly"] = given["base"];
   }
-  if (text(given, "type") == "flat") d["pitch"] = setting("roof", "flatPitch");
+  if (textField(given, "type") == "flat") d["pitch"] = setting("roof", "flatPitch");
   d["pivot"] = storyHeight(p, story);
   slotLayer(p, d, "roof");
   return d;
@@ -313,7 +309,7 @@ Json boundary(const Project& p, Json& given) {
   needPoints("boundary", given, "poly", 3);
   Json d = defaultsOf("boundary");
   d["story"] = lowestStory(p);
-  d["lot"] = text(p.get("site").is_object() ? p.get("site") : Json::object(), "lotNumber");
+  d["lot"] = textField(p.get("site").is_object() ? p.get("site") : Json::object(), "lotNumber");
   slotLayer(p, d, "site");
   return d;
 }
@@ -427,7 +423,7 @@ std::string lowestStory(const Project& project) {
     if (!s.is_object()) continue;
     const double e = number(s, "elevation", 0);
     if (best.empty() || e < bestElevation) {
-      best = text(s, "id");
+      best = textField(s, "id");
       bestElevation = e;
     }
   }
@@ -444,7 +440,7 @@ double buildUpThickness(const Json& buildUp) {
 }
 
 void checkOpeningFit(const Project& p, const Json& op) {
-  const Json& host = requireWall(p, text(op, "wall"));
+  const Json& host = requireWall(p, textField(op, "wall"));
   Point a, b;
   if (!wallEnds(host, a, b)) return;
   for (const char* f : {"t", "width", "height", "sill"})
@@ -455,18 +451,18 @@ void checkOpeningFit(const Project& p, const Json& op) {
   if (t - w / 2 < -0.5 || t + w / 2 > len + 0.5)
     refuse("The opening (" + fmtMm(w) + " wide at " + fmtMm(t) + " from the wall start) does not fit in the wall (" +
            fmtMm(len) + " long).");
-  const std::string id = text(op, "id"), wallId = text(op, "wall");
+  const std::string id = textField(op, "id"), wallId = textField(op, "wall");
   for (const JsonPtr& other : p.elements()) {
     const Json& o = *other;
-    const std::string kind = text(o, "kind");
-    if ((kind != "door" && kind != "window") || text(o, "wall") != wallId || text(o, "id") == id) continue;
+    const std::string kind = textField(o, "kind");
+    if ((kind != "door" && kind != "window") || textField(o, "wall") != wallId || textField(o, "id") == id) continue;
     const double ot = number(o, "t", 0), ow = number(o, "width", 0);
     const double osill = number(o, "sill", 0), oh = number(o, "height", 0);
     const double common = std::min(t + w / 2, ot + ow / 2) - std::max(t - w / 2, ot - ow / 2);
     if (common <= 0.5) continue;
     const double gap = std::max(sill, osill) - std::min(head, osill + oh);
     if (gap >= 49.5) continue;
-    const std::string who = kind + " " + text(o, "mark") + " (" + text(o, "id");
+    const std::string who = kind + " " + textField(o, "mark") + " (" + textField(o, "id");
     if (gap < 0)
       refuse("It overlaps " + who + ", " + fmtMm(ow) + " wide at t = " + fmtMm(ot) + ", sill " + fmtMm(osill) +
              ", height " + fmtMm(oh) +

@@ -18,7 +18,6 @@ using Problems = std::vector<std::string>;
 
 constexpr std::size_t kMaxDataChars = 400'000;
 
-[[noreturn]] void refuse(const std::string& message) { throw ToolRefusal(message); }
 
 bool contains(const std::vector<std::string>& list, std::string_view s) {
   return std::find(list.begin(), list.end(), s) != list.end();

@@ -12,6 +12,7 @@
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/tool.hpp"
+#include "workspace/doc/record_fields.hpp"
 
 namespace harv {
 namespace {
@@ -21,7 +22,6 @@ constexpr std::size_t kProductRows = 150;
 constexpr std::size_t kElementsJsonLimit = 600'000;
 constexpr std::size_t kHugeCount = 1'000'000'000;  // "no limit" for counts
 
-[[noreturn]] void refuse(std::string message) { throw ToolRefusal(std::move(message)); }
 
 const Json* member(const Json& record, const char* key) {
   if (!record.is_object()) return nullptr;
@@ -29,10 +29,6 @@ const Json* member(const Json& record, const char* key) {
   return it != record.end() && !it->is_null() ? &*it : nullptr;
 }
 
-std::string text(const Json& record, const char* key) {
-  const Json* v = member(record, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
 
 std::optional<double> number(const Json& record, const char* key) {
   const Json* v = member(record, key);
@@ -74,7 +70,7 @@ bool containsNoCase(std::string_view haystack, std::string_view needle) {
 
 std::string storyName(const Project& project, const std::string& id) {
   const Json* s = findStory(project, id);
-  const std::string name = s ? text(*s, "name") : std::string();
+  const std::string name = s ? textField(*s, "name") : std::string();
   return name.empty() ? id : name;
 }
 
@@ -124,9 +120,9 @@ std::string sizeOf(const Json& record, std::initializer_list<const char*> keys) 
 std::string wallTop(const Project& project, const Json& wall) {
   const Json* top = member(wall, "top");
   if (!top || !top->is_object()) return "top ?";
-  const std::string mode = text(*top, "mode");
+  const std::string mode = textField(*top, "mode");
   if (mode == "story") {
-    std::string s = "top " + storyName(project, text(*top, "story"));
+    std::string s = "top " + storyName(project, textField(*top, "story"));
     if (const auto off = number(*top, "offset"); off && std::abs(*off) >= 0.5)
       s += (*off > 0 ? " +" : " ") + fmtMm(*off);
     return s;
@@ -139,26 +135,26 @@ std::string wallDetails(const Project& project, const Json& el) {
   const auto len = wallLength(el);
   std::vector<std::string> parts{pointOf(el, "a") + " → " + pointOf(el, "b"),
                                  (len ? fmtMm(*len) : std::string("?")) + " long"};
-  if (const std::string bu = text(el, "buildUp"); !bu.empty()) parts.push_back(bu);
-  if (const std::string ref = text(el, "ref"); !ref.empty()) parts.push_back("ref " + ref);
+  if (const std::string bu = textField(el, "buildUp"); !bu.empty()) parts.push_back(bu);
+  if (const std::string ref = textField(el, "ref"); !ref.empty()) parts.push_back("ref " + ref);
   parts.push_back(wallTop(project, el));
   return joined(parts, ", ");
 }
 
 std::string productText(const Json& el) {
-  if (const std::string id = text(el, "productId"); !id.empty()) return id;
+  if (const std::string id = textField(el, "productId"); !id.empty()) return id;
   if (const Json* p = member(el, "product"))
-    return trimmed(text(*p, "maker") + " " + text(*p, "code"));
+    return trimmed(textField(*p, "maker") + " " + textField(*p, "code"));
   return {};
 }
 
 std::string openingDetails(const Json& el) {
   std::vector<std::string> parts;
-  const std::string mark = text(el, "mark");
+  const std::string mark = textField(el, "mark");
   parts.push_back((mark.empty() ? "" : mark + " ") + sizeOf(el, {"width", "height"}));
   parts.push_back("sill " + mmOf(el, "sill"));
-  parts.push_back("wall " + text(el, "wall") + " t " + mmOf(el, "t"));
-  if (const std::string style = text(el, "style"); !style.empty()) parts.push_back(style);
+  parts.push_back("wall " + textField(el, "wall") + " t " + mmOf(el, "t"));
+  if (const std::string style = textField(el, "style"); !style.empty()) parts.push_back(style);
   if (const std::string product = productText(el); !product.empty())
     parts.push_back("product " + product);
   return joined(parts, ", ");
@@ -168,13 +164,13 @@ std::string zoneDetails(const Json& el) {
   std::vector<std::string> parts;
   std::vector<std::string> names;
   for (const char* k : {"number", "name", "nameJa"})
-    if (std::string v = text(el, k); !v.empty()) names.push_back(v);
+    if (std::string v = textField(el, k); !v.empty()) names.push_back(v);
   if (!names.empty()) parts.push_back(joined(names, " "));
   parts.push_back("seed " + pointOf(el, "seed"));
   if (const Json* f = member(el, "finishes"); f && f->is_object()) {
     std::vector<std::string> finishes;
     for (const char* k : {"floor", "wall", "ceiling"})
-      if (std::string v = text(*f, k); !v.empty()) finishes.push_back(std::string(k) + " " + v);
+      if (std::string v = textField(*f, k); !v.empty()) finishes.push_back(std::string(k) + " " + v);
     if (!finishes.empty()) parts.push_back(joined(finishes, " / "));
     if (number(*f, "ceilingHeight")) parts.push_back("CH " + mmOf(*f, "ceilingHeight"));
   }
@@ -184,12 +180,12 @@ std::string zoneDetails(const Json& el) {
 std::string slabDetails(const Json& el) {
   std::vector<std::string> parts{std::to_string(listSize(el, "poly")) + " points",
                                  "top " + mmOf(el, "top"), mmOf(el, "thickness") + " thick"};
-  if (const std::string bu = text(el, "buildUp"); !bu.empty()) parts.push_back(bu);
+  if (const std::string bu = textField(el, "buildUp"); !bu.empty()) parts.push_back(bu);
   return joined(parts, ", ");
 }
 
 std::string roofDetails(const Json& el) {
-  std::vector<std::string> parts{text(el, "type")};
+  std::vector<std::string> parts{textField(el, "type")};
   if (const auto pitch = number(el, "pitch")) parts.push_back("pitch " + fmtNum(*pitch) + " %");
   parts.push_back("pivot " + mmOf(el, "pivot"));
   if (const Json* o = member(el, "overhangs"); o && o->is_array() && !o->empty()) {
@@ -218,7 +214,7 @@ std::string beamDetails(const Json& el) {
 }
 
 std::string objectDetails(const Json& el) {
-  std::vector<std::string> parts{text(el, "lib") + " at " + pointOf(el, "at")};
+  std::vector<std::string> parts{textField(el, "lib") + " at " + pointOf(el, "at")};
   if (const auto angle = number(el, "angle")) parts.push_back(fmtNum(*angle) + "°");
   if (number(el, "w") || number(el, "d") || number(el, "h"))
     parts.push_back(sizeOf(el, {"w", "d", "h"}));
@@ -226,7 +222,7 @@ std::string objectDetails(const Json& el) {
 }
 
 std::string textDetails(const Json& el) {
-  std::string t = text(el, "text");
+  std::string t = textField(el, "text");
   if (displayWidth(t) > 40) {
     std::size_t cut = 40;
     while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
@@ -237,11 +233,11 @@ std::string textDetails(const Json& el) {
 }
 
 std::string mepDetails(const Json& el) {
-  std::string s = text(el, "symbol");
-  if (const std::string system = text(el, "system"); !system.empty()) s += " (" + system + ")";
+  std::string s = textField(el, "symbol");
+  if (const std::string system = textField(el, "system"); !system.empty()) s += " (" + system + ")";
   s += " at " + pointOf(el, "at");
   if (number(el, "z")) s += ", z " + mmOf(el, "z");
-  if (const std::string label = text(el, "label"); !label.empty()) s += ", " + label;
+  if (const std::string label = textField(el, "label"); !label.empty()) s += ", " + label;
   return s;
 }
 
@@ -255,9 +251,9 @@ std::string pointListDetails(const Json& el, const char* key) {
 // Any other kind: its line, point or outline, and its name or type when it has one.
 std::string genericDetails(const Json& el) {
   std::vector<std::string> parts;
-  if (const std::string name = text(el, "name"); !name.empty())
+  if (const std::string name = textField(el, "name"); !name.empty())
     parts.push_back(name);
-  else if (const std::string type = text(el, "type"); !type.empty())
+  else if (const std::string type = textField(el, "type"); !type.empty())
     parts.push_back(type);
   const Json* a = member(el, "a");
   const Json* b = member(el, "b");
@@ -283,8 +279,8 @@ std::vector<std::vector<std::string>> elementRows(const Project& project,
   std::vector<std::vector<std::string>> rows;
   for (std::size_t i = 0; i < elements.size() && i < limit; ++i) {
     const Json& el = *elements[i];
-    rows.push_back({cell(text(el, "id")), cell(text(el, "kind")),
-                    cell(storyName(project, text(el, "story"))),
+    rows.push_back({cell(textField(el, "id")), cell(textField(el, "kind")),
+                    cell(storyName(project, textField(el, "story"))),
                     cell(elementDetails(project, el))});
   }
   return rows;
@@ -306,21 +302,21 @@ struct ElementFilter {
   std::string story, layer;     // empty: any
 
   bool matches(const Json& el) const {
-    if (!kinds.empty() && !kinds.count(text(el, "kind"))) return false;
-    if (!story.empty() && text(el, "story") != story) return false;
-    return layer.empty() || text(el, "layer") == layer;
+    if (!kinds.empty() && !kinds.count(textField(el, "kind"))) return false;
+    if (!story.empty() && textField(el, "story") != story) return false;
+    return layer.empty() || textField(el, "layer") == layer;
   }
 };
 
 ElementFilter elementFilter(const Project& project, const Json& args) {
   ElementFilter f;
-  if (const std::string kind = text(args, "kind"); !kind.empty()) addKinds(f.kinds, kind);
+  if (const std::string kind = textField(args, "kind"); !kind.empty()) addKinds(f.kinds, kind);
   if (const Json* kinds = member(args, "kinds"); kinds && kinds->is_array())
     for (const Json& k : *kinds)
       if (k.is_string() && !k.get<std::string>().empty()) addKinds(f.kinds, k.get<std::string>());
-  if (const std::string story = text(args, "story"); !story.empty())
+  if (const std::string story = textField(args, "story"); !story.empty())
     f.story = resolveStory(project, story);
-  if (const std::string layer = text(args, "layer"); !layer.empty()) {
+  if (const std::string layer = textField(args, "layer"); !layer.empty()) {
     requireLayer(project, layer);
     f.layer = layer;
   }
@@ -381,11 +377,11 @@ const Json* catalogProduct(const Project& project, const std::string& id) {
 // The material ids an element is made of: its own material and those of its build-up layers.
 std::vector<std::string> materialIds(const Project& project, const Json& el) {
   std::vector<std::string> ids;
-  if (std::string m = text(el, "material"); !m.empty()) ids.push_back(m);
-  if (const Json* bu = findById(project, "buildUps", text(el, "buildUp")))
+  if (std::string m = textField(el, "material"); !m.empty()) ids.push_back(m);
+  if (const Json* bu = findById(project, "buildUps", textField(el, "buildUp")))
     if (const Json* layers = member(*bu, "layers"); layers && layers->is_array())
       for (const Json& layer : *layers)
-        if (std::string m = text(layer, "material"); !m.empty()) ids.push_back(m);
+        if (std::string m = textField(layer, "material"); !m.empty()) ids.push_back(m);
   return ids;
 }
 
@@ -398,47 +394,47 @@ std::vector<std::string> fieldTexts(const Project& project, const Json& el,
                                     const std::string& field) {
   std::vector<std::string> values;
   if (field == "kind") {
-    addText(values, text(el, "kind"));
+    addText(values, textField(el, "kind"));
   } else if (field == "story") {
-    const std::string id = text(el, "story");
+    const std::string id = textField(el, "story");
     addText(values, id);
-    if (const Json* s = findStory(project, id)) addText(values, text(*s, "name"));
+    if (const Json* s = findStory(project, id)) addText(values, textField(*s, "name"));
   } else if (field == "layer") {
-    const std::string id = text(el, "layer");
+    const std::string id = textField(el, "layer");
     addText(values, id);
-    if (const Json* l = findById(project, "layers", id)) addText(values, text(*l, "name"));
+    if (const Json* l = findById(project, "layers", id)) addText(values, textField(*l, "name"));
   } else if (field == "buildUp") {
-    std::vector<std::string> ids{text(el, "buildUp")};
+    std::vector<std::string> ids{textField(el, "buildUp")};
     if (const Json* f = member(el, "finishes"))
-      for (const char* k : {"floorBuildUp", "ceilingBuildUp"}) ids.push_back(text(*f, k));
+      for (const char* k : {"floorBuildUp", "ceilingBuildUp"}) ids.push_back(textField(*f, k));
     for (const std::string& id : ids) {
       addText(values, id);
       if (const Json* bu = id.empty() ? nullptr : findById(project, "buildUps", id))
-        addText(values, text(*bu, "name"));
+        addText(values, textField(*bu, "name"));
     }
   } else if (field == "material") {
     for (const std::string& id : materialIds(project, el)) {
       addText(values, id);
-      if (const Json* m = findById(project, "materials", id)) addText(values, text(*m, "name"));
+      if (const Json* m = findById(project, "materials", id)) addText(values, textField(*m, "name"));
     }
   } else if (field == "product") {
     for (const char* k : {"productId", "lib"}) {
-      const std::string id = text(el, k);
+      const std::string id = textField(el, k);
       addText(values, id);
-      if (const Json* p = catalogProduct(project, id)) addText(values, text(*p, "name"));
+      if (const Json* p = catalogProduct(project, id)) addText(values, textField(*p, "name"));
     }
-    if (const Json* p = member(el, "product")) addText(values, text(*p, "code"));
+    if (const Json* p = member(el, "product")) addText(values, textField(*p, "code"));
   } else if (field == "maker") {
-    if (const Json* p = member(el, "product")) addText(values, text(*p, "maker"));
+    if (const Json* p = member(el, "product")) addText(values, textField(*p, "maker"));
     for (const char* k : {"productId", "lib"})
-      if (const Json* p = catalogProduct(project, text(el, k))) addText(values, text(*p, "maker"));
+      if (const Json* p = catalogProduct(project, textField(el, k))) addText(values, textField(*p, "maker"));
     for (const std::string& id : materialIds(project, el))
-      if (const Json* m = findById(project, "materials", id)) addText(values, text(*m, "maker"));
+      if (const Json* m = findById(project, "materials", id)) addText(values, textField(*m, "maker"));
   } else if (field == "mark") {
-    addText(values, text(el, "mark"));
+    addText(values, textField(el, "mark"));
   } else if (field == "name") {
-    addText(values, text(el, "name"));
-    addText(values, text(el, "nameJa"));
+    addText(values, textField(el, "name"));
+    addText(values, textField(el, "nameJa"));
   } else if (field == "onFrame") {
     const Json* v = member(el, "onFrame");
     values.push_back(v && v->is_boolean() && v->get<bool>() ? "true" : "false");
@@ -450,12 +446,12 @@ std::vector<std::string> fieldTexts(const Project& project, const Json& el,
     auto add = [&](const Json& segment) {
       if (const Json* braces = member(segment, "braces")) {
         any = true;
-        addText(values, text(*braces, "type"));
+        addText(values, textField(*braces, "type"));
       }
       if (const Json* panels = member(segment, "panels")) {
         any = true;
-        addText(values, text(*panels, "material"));
-        addText(values, text(*panels, "other"));
+        addText(values, textField(*panels, "material"));
+        addText(values, textField(*panels, "other"));
       }
       if (const Json* types = member(segment, "types"); types && types->is_array())
         for (const Json& t : *types)
@@ -490,9 +486,9 @@ bool isFlagField(const std::string& field) { return field == "onFrame" || field 
 
 Criterion criterion(const Project& project, const Json& c, const Json& args) {
   Criterion out;
-  out.field = text(c, "field");
-  out.op = text(c, "op").empty() ? "is" : text(c, "op");
-  out.value = trimmed(text(c, "value"));
+  out.field = textField(c, "field");
+  out.op = textField(c, "op").empty() ? "is" : textField(c, "op");
+  out.value = trimmed(textField(c, "value"));
   out.min = number(c, "min");
   out.max = number(c, "max");
   if ((out.min || out.max) && !isNumberField(out.field))
@@ -556,9 +552,9 @@ std::string prices(const Json& material) {
     for (const Json& c : *costs) {
       const auto price = number(c, "price");
       if (!price) continue;
-      std::string s = fmtYen(*price) + " / " + text(c, "per");
-      if (const std::string kind = text(c, "kind"); !kind.empty()) s += " " + kind;
-      if (const std::string label = text(c, "label"); !label.empty()) s += " (" + label + ")";
+      std::string s = fmtYen(*price) + " / " + textField(c, "per");
+      if (const std::string kind = textField(c, "kind"); !kind.empty()) s += " " + kind;
+      if (const std::string label = textField(c, "label"); !label.empty()) s += " (" + label + ")";
       out.push_back(s);
     }
   return joined(out, "; ");
@@ -569,29 +565,29 @@ std::vector<std::string> libraryRow(const std::string& kind, const Json& item) {
     std::vector<std::string> layers;
     if (const Json* list = member(item, "layers"); list && list->is_array())
       for (const Json& layer : *list)
-        layers.push_back(text(layer, "material") + " " + mmOf(layer, "thickness"));
-    const std::string use = text(item, "use");
-    return {text(item, "id"), use.empty() ? "wall" : use, text(item, "name"),
+        layers.push_back(textField(layer, "material") + " " + mmOf(layer, "thickness"));
+    const std::string use = textField(item, "use");
+    return {textField(item, "id"), use.empty() ? "wall" : use, textField(item, "name"),
             fmtMm(buildUpTotal(item)), joined(layers, " + ")};
   }
   if (kind == "materials") {
     // λ keeps its third decimal (glass wool 0.045 is not 0.05).
     const auto lambda = number(item, "lambda");
-    return {text(item, "id"), text(item, "name"), text(item, "category"),
+    return {textField(item, "id"), textField(item, "name"), textField(item, "category"),
             lambda ? formatNumber(*lambda) : "", prices(item)};
   }
   if (kind == "layers")
-    return {text(item, "id"), text(item, "name"), text(item, "code"), yesNo(item, "visible")};
+    return {textField(item, "id"), textField(item, "name"), textField(item, "code"), yesNo(item, "visible")};
   if (kind == "products") {
     const auto w = number(item, "width") ? number(item, "width") : number(item, "w");
     const auto h = number(item, "height") ? number(item, "height") : number(item, "h");
     const auto u = number(item, "uValue") ? number(item, "uValue") : number(item, "u");
-    return {text(item, "id"),   text(item, "maker"),    text(item, "series"),
-            text(item, "name"), text(item, "category"), w && h ? fmtMm(*w) + " × " + fmtMm(*h) : "",
+    return {textField(item, "id"),   textField(item, "maker"),    textField(item, "series"),
+            textField(item, "name"), textField(item, "category"), w && h ? fmtMm(*w) + " × " + fmtMm(*h) : "",
             u ? fmtNum(*u) : ""};
   }
-  return {text(item, "id"), text(item, "category"), text(item, "maker"), text(item, "name"),
-          text(item, "code")};
+  return {textField(item, "id"), textField(item, "category"), textField(item, "maker"), textField(item, "name"),
+          textField(item, "code")};
 }
 
 struct Library {
@@ -633,7 +629,7 @@ Schema layerArg() { return Schema::string().describe("layer id, e.g. \"l-wall-ex
 }  // namespace
 
 std::string elementDetails(const Project& project, const Json& el) {
-  const std::string kind = text(el, "kind");
+  const std::string kind = textField(el, "kind");
   if (kind == "wall") return wallDetails(project, el);
   if (kind == "door" || kind == "window") return openingDetails(el);
   if (kind == "zone") return zoneDetails(el);
@@ -673,18 +669,18 @@ Schema getElementArgs() {
 }
 
 std::string getElement(const Project& project, const Json& args) {
-  const std::string id = text(args, "id");
+  const std::string id = textField(args, "id");
   const Json& el = requireElement(project, id);
-  std::string out = text(el, "kind") + " " + id + " on " + storyName(project, text(el, "story"));
-  if (text(el, "kind") == "wall") {
+  std::string out = textField(el, "kind") + " " + id + " on " + storyName(project, textField(el, "story"));
+  if (textField(el, "kind") == "wall") {
     const auto len = wallLength(el);
     out += ", " + (len ? fmtMm(*len) : std::string("?")) + " mm long";
     std::vector<std::string> openings;
     project.forEachElement([&](const Json& o) {
-      const std::string kind = text(o, "kind");
-      if ((kind == "door" || kind == "window") && text(o, "wall") == id) {
-        const std::string mark = text(o, "mark");
-        openings.push_back(text(o, "id") + " (" + kind + (mark.empty() ? "" : " " + mark) + ", t " +
+      const std::string kind = textField(o, "kind");
+      if ((kind == "door" || kind == "window") && textField(o, "wall") == id) {
+        const std::string mark = textField(o, "mark");
+        openings.push_back(textField(o, "id") + " (" + kind + (mark.empty() ? "" : " " + mark) + ", t " +
                            mmOf(o, "t") + ")");
       }
     });
@@ -834,8 +830,8 @@ Schema listLibraryArgs() {
 }
 
 std::string listLibrary(const Project& project, const Json& args) {
-  const std::string kind = text(args, "kind");
-  const std::string query = trimmed(text(args, "query"));
+  const std::string kind = textField(args, "kind");
+  const std::string query = trimmed(textField(args, "query"));
   // The program has no object library yet: nothing to list rather than made-up entries.
   if (kind == "objects") return "0 object(s) in the library.";
   const Library& lib = library(kind);

@@ -12,7 +12,6 @@
 namespace harv {
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw ToolRefusal(message); }
 
 std::string projectId(const Project& p) { return p.get("id").is_string() ? p.get("id").get<std::string>() : ""; }
 

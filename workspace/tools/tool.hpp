@@ -30,6 +30,9 @@ class ToolRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws the refusal: the caller sees `message` alone.
+[[noreturn]] inline void refuse(std::string message) { throw ToolRefusal(std::move(message)); }
+
 struct Tool {
   std::string name;
   std::string description;

@@ -8,6 +8,12 @@
 
 namespace harv {
 
+// The text at `key`, or nullptr when the record has no text there (or is no record).
+inline const std::string* textOf(const Json& record, const char* key) {
+  auto it = record.find(key);  // end() for anything but a record
+  return it != record.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
 inline std::string textField(const Json& record, const char* key) {
   auto it = record.find(key);
   return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
