@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <tuple>
 
 #include "workspace/geometry/box.hpp"
 #include "workspace/geometry/segment.hpp"
+#include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid_read.hpp"
 
 namespace harv {
@@ -29,82 +29,9 @@ std::string_view textOf(const Json& record, std::string_view key) {
   return t ? std::string_view(*t) : std::string_view();
 }
 
-std::vector<Point> pointList(const Json& list) {
-  std::vector<Point> out;
-  if (!list.is_array()) return out;
-  for (const Json& v : list) {
-    auto x = number(v, "x"), y = number(v, "y");
-    if (x && y) out.push_back({*x, *y});
-  }
-  return out;
-}
-
-// ---- walls ----
-
-// Where a wall's faces lie about its reference line: `left` mm to the left of a→b (the
-// outside), `right` mm to the right.
-struct FaceOffsets {
-  double left = 60;
-  double right = 60;
-};
-
-// A wall without a build-up is drawn 120 mm thick.
-constexpr double kDefaultWallThickness = 120;
-
-// Build-up layers run from the outside to the inside. The reference line of a "core" wall
-// runs down the middle of its core layers (the middle of the wall when it has none).
-struct BuildUpThickness {
-  double total = 0;
-  double coreMiddle = 0;  // from the outside face
-};
-
-BuildUpThickness thicknessOf(const Json& buildUp) {
-  BuildUpThickness t;
-  double coreFrom = -1, coreTo = -1;
-  if (const Json* layers = member(buildUp, "layers"); layers && layers->is_array()) {
-    for (const Json& layer : *layers) {
-      const double th = std::max(0.0, number(layer, "thickness").value_or(0));
-      if (textOf(layer, "role") == "core") {
-        if (coreFrom < 0) coreFrom = t.total;
-        coreTo = t.total + th;
-      }
-      t.total += th;
-    }
-  }
-  t.coreMiddle = coreFrom >= 0 ? (coreFrom + coreTo) / 2 : t.total / 2;
-  return t;
-}
-
-FaceOffsets faceOffsets(const Json& wall,
-                        const std::unordered_map<std::string_view, BuildUpThickness>& buildUps) {
-  BuildUpThickness t{kDefaultWallThickness, kDefaultWallThickness / 2};
-  if (auto it = buildUps.find(textOf(wall, "buildUp"));
-      it != buildUps.end() && it->second.total > 0)
-    t = it->second;
-  const std::string_view ref = textOf(wall, "ref");
-  if (ref == "outside") return {0, t.total};
-  if (ref == "inside") return {t.total, 0};
-  return {t.coreMiddle, t.total - t.coreMiddle};
-}
-
-struct Wall {
+// A wall with the snap owner it was filed under.
+struct Wall : WallGeometry {
   SnapOwner owner = kNoOwner;
-  Point a, b;
-  Point d;  // unit direction a→b
-  Point n;  // unit normal to the left (the outside)
-  FaceOffsets faces;
-
-  Point leftA() const { return a + n * faces.left; }
-  Point leftB() const { return b + n * faces.left; }
-  Point rightA() const { return a - n * faces.right; }
-  Point rightB() const { return b - n * faces.right; }
-  // The face lines that lie off the reference line.
-  std::vector<std::pair<Point, Point>> faceLines() const {
-    std::vector<std::pair<Point, Point>> out;
-    if (faces.left > 0) out.emplace_back(leftA(), leftB());
-    if (faces.right > 0) out.emplace_back(rightA(), rightB());
-    return out;
-  }
 };
 
 // Two points of one element closer than this are one point.
@@ -176,12 +103,7 @@ void addOpening(ElementSnaps& s, const Json& el, const Wall& w) {
 
 void addColumn(ElementSnaps& s, const Json& el, Point at) {
   s.point(at, SnapPointKind::Centre);
-  const double w = number(el, "w").value_or(0), d = number(el, "d").value_or(0);
-  if (w <= 0 || d <= 0) return;
-  const double rad = number(el, "angle").value_or(0) * std::numbers::pi / 180;
-  const Point u{std::cos(rad), std::sin(rad)}, v = leftPerpendicular(u);
-  for (double i : {-0.5, 0.5})
-    for (double j : {-0.5, 0.5}) s.point(at + u * (i * w) + v * (j * d), SnapPointKind::Corner);
+  for (const Point& c : columnCorners(el, at)) s.point(c, SnapPointKind::Corner);
 }
 
 void addPolygon(ElementSnaps& s, const std::vector<Point>& pts, bool closed) {
@@ -248,10 +170,7 @@ bool SnapIndex::Exclusion::has(SnapOwner o) const {
 }
 
 SnapIndex::SnapIndex(const Project& project, std::string_view story) {
-  std::unordered_map<std::string_view, BuildUpThickness> buildUps;
-  if (const Json& list = project.get("buildUps"); list.is_array())
-    for (const Json& bu : list)
-      if (std::string_view id = textOf(bu, "id"); !id.empty()) buildUps[id] = thicknessOf(bu);
+  const BuildUpThicknesses buildUps = buildUpThicknesses(project);
 
   auto ownerOf = [this](std::string_view id) {
     auto [it, added] =
@@ -277,11 +196,10 @@ SnapIndex::SnapIndex(const Project& project, std::string_view story) {
   std::unordered_map<std::string_view, std::size_t> wallById;
   for (const JsonPtr& el : elements) {
     if (textOf(*el, "kind") != "wall" || !onStory(*el, story)) continue;
-    auto a = point(*el, "a"), b = point(*el, "b");
-    if (!a || !b) continue;
-    const Point d = unit(*b - *a);
+    auto geometry = wallGeometry(*el, buildUps);
+    if (!geometry) continue;
     wallById[textOf(*el, "id")] = walls.size();
-    walls.push_back({kNoOwner, *a, *b, d, leftPerpendicular(d), faceOffsets(*el, buildUps)});
+    walls.push_back(Wall{*geometry});
   }
   for (const JsonPtr& el : elements) {
     const std::string_view kind = textOf(*el, "kind"), id = textOf(*el, "id");

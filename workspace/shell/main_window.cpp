@@ -1,6 +1,10 @@
 #include "workspace/shell/main_window.hpp"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QToolBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,7 +30,12 @@
 #include "workspace/shell/document_commands.hpp"
 #include "workspace/shell/firm_dialog.hpp"
 #include "workspace/shell/firm_setup.hpp"
-#include "workspace/shell/project_overview.hpp"
+#include "workspace/shell/arrow_tool.hpp"
+#include "workspace/shell/grid_dialog.hpp"
+#include "workspace/shell/info_box.hpp"
+#include "workspace/shell/plan_canvas.hpp"
+#include "workspace/shell/story_panel.hpp"
+#include "workspace/shell/toolbox_panel.hpp"
 #include "workspace/tools/app_tools.hpp"
 #include "workspace/tools/guide.hpp"
 #include "workspace/tools/mcp_bridge.hpp"
@@ -46,7 +55,12 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   setWindowTitle("Harvelo");
   resize(1280, 820);
 
-  store_ = std::make_unique<Store>();
+  // Interface choices (snapping, module lines, language) are remembered by the Host.
+  storage_ = std::make_unique<HostStorage>(host_);
+  if (auto lang = storage_->get("orlo-ui-lang"); lang && (*lang == "en" || *lang == "ja")) setUiLang(*lang);
+  Store::Options options;
+  options.storage = storage_.get();
+  store_ = std::make_unique<Store>(std::move(options));
   SettingsStore::Ui ui;
   ui.confirm = [this](const std::string& text) {
     return QMessageBox::question(this, "Harvelo", q(text), QMessageBox::Ok | QMessageBox::Cancel,
@@ -75,8 +89,22 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   prompts.showStartDialog = [this] { QTimer::singleShot(0, this, [this] { showStartDialog(); }); };
   commands_ = std::make_unique<DocumentCommands>(*store_, *files_, *settings_, host_, prompts);
 
-  overview_ = new ProjectOverview(this);
-  setCentralWidget(overview_);
+  // The plan with the hint line under it.
+  auto* centre = new QWidget(this);
+  auto* centreLayout = new QVBoxLayout(centre);
+  centreLayout->setContentsMargins(0, 0, 0, 0);
+  centreLayout->setSpacing(0);
+  canvas_ = new PlanCanvas(*store_, centre);
+  hintLine_ = new QLabel(centre);
+  hintLine_->setObjectName("hintLine");
+  hintLine_->setStyleSheet("padding: 3px 8px; background: #F4F6F8; color: #333; border-top: 1px solid #DDE1E6;");
+  hintLine_->setWordWrap(true);
+  centreLayout->addWidget(canvas_, 1);
+  centreLayout->addWidget(hintLine_);
+  setCentralWidget(centre);
+  connect(canvas_, &PlanCanvas::hintChanged, hintLine_, &QLabel::setText);
+  hintLine_->setText(canvas_->hint());
+  buildDocks();
   message_ = new QLabel(this);
   message_->setObjectName("flash");
   statusBar()->addWidget(message_, 1);
@@ -100,6 +128,11 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
 
 MainWindow::~MainWindow() {
   if (openFileListener_) host_.unlisten(openFileListener_);
+  // The panels and the canvas listen to the store: they go before it does (Qt would delete
+  // them only after the members).
+  delete gridDialog_;
+  for (auto& [dock, name] : docks_) delete dock;
+  delete centralWidget();
 }
 
 Store& MainWindow::store() { return *store_; }
@@ -137,6 +170,104 @@ void MainWindow::startUp(bool sample, bool askFirm) {
   bridge_->start();
 }
 
+void MainWindow::buildDocks() {
+  auto dock = [this](const char* name, const char* objectName, QWidget* content, Qt::DockWidgetArea area) {
+    auto* d = new QDockWidget(t(name), this);
+    d->setObjectName(objectName);
+    d->setWidget(content);
+    d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable);
+    addDockWidget(area, d);
+    docks_.emplace_back(d, name);
+    return d;
+  };
+  toolbox_ = new ToolboxPanel(*store_, canvas_->tools(), this);
+  dock("Toolbox", "toolboxDock", toolbox_, Qt::LeftDockWidgetArea);
+  infoBox_ = new InfoBox(*store_, this);
+  dock("Info Box", "infoBoxDock", infoBox_, Qt::RightDockWidgetArea);
+  storyPanel_ = new StoryPanel(*store_, this);
+  dock("Story settings", "storyDock", storyPanel_, Qt::RightDockWidgetArea);
+
+  planBar_ = addToolBar(t("Plan"));
+  planBar_->setObjectName("planBar");
+  storyChoice_ = new QComboBox(planBar_);
+  storyChoice_->setObjectName("storyChoice");
+  connect(storyChoice_, &QComboBox::activated, this, [this](int i) {
+    StateChange change;
+    change.story = storyChoice_->itemData(i).toString().toStdString();
+    store_->set(change);
+    canvas_->setFocus();
+  });
+  comboChoice_ = new QComboBox(planBar_);
+  comboChoice_->setObjectName("comboChoice");
+  connect(comboChoice_, &QComboBox::activated, this, [this](int i) {
+    store_->viewCombo(comboChoice_->itemData(i).toString().toStdString());
+    canvas_->setFocus();
+  });
+  penSetChoice_ = new QComboBox(planBar_);
+  penSetChoice_->setObjectName("penSetChoice");
+  connect(penSetChoice_, &QComboBox::activated, this, [this](int i) {
+    StateChange change;
+    change.penSet = penSetChoice_->itemData(i).toString().toStdString();
+    store_->set(change);
+    canvas_->setFocus();
+  });
+  planBar_->addWidget(storyChoice_);
+  planBar_->addSeparator();
+  planBar_->addWidget(comboChoice_);
+  planBar_->addWidget(penSetChoice_);
+}
+
+void MainWindow::refreshPlanBar() {
+  const StoreState& st = store_->state();
+  auto fillChoice = [](QComboBox* box, const std::vector<std::pair<std::string, std::string>>& items,
+                       const std::string& current) {
+    QSignalBlocker block(box);
+    box->clear();
+    for (const auto& [id, label] : items) {
+      box->addItem(q(label), q(id));
+      if (id == current) box->setCurrentIndex(box->count() - 1);
+    }
+  };
+  std::vector<std::pair<std::string, std::string>> storyItems;
+  const auto byLevel = storiesByLevel(st.project);
+  for (auto it = byLevel.rbegin(); it != byLevel.rend(); ++it) storyItems.emplace_back(storyId(**it), storyName(**it));
+  fillChoice(storyChoice_, storyItems, st.story);
+  std::vector<std::pair<std::string, std::string>> combos, penSets;
+  if (const Json& list = st.project.get("layerCombos"); list.is_array())
+    for (const Json& c : list) combos.emplace_back(c.value("id", ""), harv::tr(c.value("name", "")));
+  fillChoice(comboChoice_, combos, st.combo);
+  if (const Json& list = st.project.get("penSets"); list.is_array())
+    for (const Json& c : list) penSets.emplace_back(c.value("id", ""), harv::tr(c.value("name", "")));
+  fillChoice(penSetChoice_, penSets, st.penSet);
+}
+
+void MainWindow::setLanguage(const std::string& lang) {
+  if (lang == uiLang()) return;
+  setUiLang(lang);
+  storage_->set("orlo-ui-lang", lang);
+  retranslate();
+}
+
+void MainWindow::retranslate() {
+  // The menus are made again; the old ones must go with their shortcuts.
+  for (QAction* a : menuBar()->actions()) delete a->menu();
+  menuBar()->clear();
+  buildMenus();
+  for (auto& [dock, name] : docks_) dock->setWindowTitle(t(name));
+  planBar_->setWindowTitle(t("Plan"));
+  toolbox_->retranslate();
+  infoBox_->refresh();
+  // The story panel is rebuilt in the new language.
+  for (auto& [dock, name] : docks_)
+    if (dock->widget() == storyPanel_) {
+      storyPanel_->deleteLater();
+      storyPanel_ = new StoryPanel(*store_, this);
+      dock->setWidget(storyPanel_);
+    }
+  hintLine_->setText(canvas_->hint());
+  refresh();
+}
+
 void MainWindow::buildMenus() {
   fileMenu_ = menuBar()->addMenu(t("File"));
   connect(fileMenu_, &QMenu::aboutToShow, this, [this] { rebuildFileMenu(); });
@@ -151,6 +282,46 @@ void MainWindow::buildMenus() {
   above->setShortcut(QKeySequence("Ctrl+Up"));
   QAction* below = view->addAction(t("Story below"), this, [this] { stepStory(-1); });
   below->setShortcut(QKeySequence("Ctrl+Down"));
+  view->addSeparator();
+  view->addAction(t("Zoom in"), QKeySequence::ZoomIn, this,
+                  [this] { canvas_->zoomAt(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0), 1.25); });
+  view->addAction(t("Zoom out"), QKeySequence::ZoomOut, this,
+                  [this] { canvas_->zoomAt(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0), 1 / 1.25); });
+  view->addAction(t("Fit the story"), QKeySequence("Ctrl+0"), this, [this] { canvas_->fit(); });
+  view->addSeparator();
+  // Switches of the view state; the snaps say what they did.
+  auto toggle = [&](const char* name, bool StoreState::*now, std::optional<bool> StateChange::*change,
+                    const char* onText, const char* offText, int key) {
+    QAction* a = view->addAction(t(name), this, [this, change, onText, offText](bool on) {
+      StateChange c;
+      c.*change = on;
+      store_->set(c);
+      if (onText) store_->flash(harv::tr(on ? onText : offText));
+    });
+    a->setCheckable(true);
+    a->setChecked(store_->state().*now);
+    if (key) a->setShortcut(QKeySequence(key));
+  };
+  toggle("Module lines", &StoreState::showModule, &StateChange::showModule, nullptr, nullptr, 0);
+  toggle("Grid snap", &StoreState::snap, &StateChange::snap, "Grid snap on", "Grid snap off", Qt::Key_F9);
+  toggle("Object snap", &StoreState::snapObj, &StateChange::snapObj, "Object snap on", "Object snap off", Qt::Key_F10);
+  QMenu* options = menuBar()->addMenu(t("Options"));
+  options->addAction(t("Grid & module…"), this, [this] {
+    if (!gridDialog_) gridDialog_ = new GridDialog(*store_, this);
+    gridDialog_->show();
+    gridDialog_->raise();
+  });
+  QMenu* language = options->addMenu(t("Language"));
+  auto* languages = new QActionGroup(language);
+  for (const auto& [code, name] : {std::pair<std::string, const char*>{"en", "English"}, {"ja", "日本語"}}) {
+    QAction* a = language->addAction(QString::fromUtf8(name));
+    a->setObjectName(q("lang-" + code));
+    a->setCheckable(true);
+    a->setChecked(uiLang() == code);
+    languages->addAction(a);
+    const std::string lang = code;
+    connect(a, &QAction::triggered, this, [this, lang] { QTimer::singleShot(0, this, [this, lang] { setLanguage(lang); }); });
+  }
   QMenu* tools = menuBar()->addMenu(t("Tools"));
   tools->addAction(t("AI connection (MCP)…"), this, [this] {
     ConnectionPanel panel(host_, mcp_ ? &mcp_->server : nullptr, mcp_ ? &mcp_->link : nullptr, this);
@@ -201,7 +372,8 @@ void MainWindow::refresh() {
   const auto msg = store_->message();
   message_->setText(msg ? q(*msg) : QString());
   setWindowModified(store_->state().dirty);
-  overview_->setProject(store_->project(), store_->state().story, commands_->displayName(), store_->state().dirty);
+  setWindowTitle(q(commands_->displayName()) + "[*] — Harvelo");
+  refreshPlanBar();
 }
 
 std::string MainWindow::askSaveChanges(const std::string& action, const std::string& name) {

@@ -3,12 +3,18 @@
 // messages, the close guard and the start dialog. The plan canvas takes the centre.
 #include <QMainWindow>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "workspace/doc/host_commands.hpp"
 
+class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QTimer;
+class QToolBar;
 
 namespace harv {
 
@@ -16,7 +22,12 @@ class Store;
 class SettingsStore;
 class ProjectFiles;
 class DocumentCommands;
-class ProjectOverview;
+class PlanCanvas;
+class ToolboxPanel;
+class InfoBox;
+class StoryPanel;
+class GridDialog;
+class LocalStorage;
 class ToolRegistry;
 class Guide;
 class McpServer;
@@ -44,24 +55,43 @@ class MainWindow : public QMainWindow {
   std::string askSaveChanges(const std::string& action, const std::string& name);
   void showStartDialog();
 
+  PlanCanvas& canvas() { return *canvas_; }
+  // The interface language ("en" or "ja"), remembered under "orlo-ui-lang"; every text of the
+  // window is set again.
+  void setLanguage(const std::string& lang);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildMenus();
+  void buildDocks();
+  void refreshPlanBar();
+  void retranslate();
   void rebuildFileMenu();
   void refresh();
   // Ctrl+↑ / Ctrl+↓: the story above (+1) or below (−1) becomes current.
   void stepStory(int direction);
 
   HostCommands& host_;
+  std::unique_ptr<LocalStorage> storage_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<ProjectFiles> files_;
   std::unique_ptr<DocumentCommands> commands_;
   std::unique_ptr<AppServer> mcp_;
   std::unique_ptr<McpBridge> bridge_;
-  ProjectOverview* overview_ = nullptr;
+  PlanCanvas* canvas_ = nullptr;
+  QLabel* hintLine_ = nullptr;
+  ToolboxPanel* toolbox_ = nullptr;
+  InfoBox* infoBox_ = nullptr;
+  StoryPanel* storyPanel_ = nullptr;
+  GridDialog* gridDialog_ = nullptr;
+  QToolBar* planBar_ = nullptr;
+  QComboBox* storyChoice_ = nullptr;
+  QComboBox* comboChoice_ = nullptr;
+  QComboBox* penSetChoice_ = nullptr;
+  std::vector<std::pair<QDockWidget*, const char*>> docks_;
   QMenu* fileMenu_ = nullptr;
   QLabel* message_ = nullptr;
   QLabel* storyLabel_ = nullptr;  // "1F · 1FL ±0 (GL+500)"

@@ -1,0 +1,86 @@
+// Redrawing the plan canvas: the sample house's 1F (grid and axes) and a story with 5,000
+// primitives, painted into an image the size of a large window; and building the primitives
+// of that story after an edit.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "workspace/doc/draft.hpp"
+#include "workspace/doc/store.hpp"
+#include "workspace/drawing/plan_view.hpp"
+#include "workspace/shell/plan_canvas.hpp"
+
+namespace {
+
+harv::Json pt(double x, double y) { return harv::Json{{"x", x}, {"y", y}}; }
+
+// 2,500 drafting lines and 2,500 rooms of 4 corners on a 50 × 50 field of 1820 mm cells.
+void fillStory(harv::Store& store) {
+  store.apply("Bench", [](harv::Draft& d) {
+    for (int i = 0; i < 50; ++i)
+      for (int j = 0; j < 50; ++j) {
+        const double x = i * 1820.0, y = j * 1820.0;
+        const std::string n = std::to_string(i * 50 + j);
+        d.putElement(harv::Json{{"id", "dr" + n}, {"kind", "line2d"}, {"story", "s-1f"}, {"layer", "l-anno"},
+                                {"a", pt(x, y)}, {"b", pt(x + 1500, y + 300)}});
+        d.putElement(harv::Json{{"id", "z" + n}, {"kind", "zone"}, {"story", "s-1f"}, {"layer", "l-zone"},
+                                {"poly", harv::Json::array({pt(x, y), pt(x + 1700, y), pt(x + 1700, y + 1700),
+                                                            pt(x, y + 1700)})}});
+      }
+  });
+}
+
+void redraw(benchmark::State& state, harv::PlanCanvas& canvas) {
+  QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    canvas.paintPlan(painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+  }
+}
+
+void BM_RedrawSampleStory(benchmark::State& state) {
+  harv::Store store;
+  harv::PlanCanvas canvas(store);
+  canvas.resize(1600, 1000);
+  canvas.fit();
+  redraw(state, canvas);
+}
+BENCHMARK(BM_RedrawSampleStory)->Unit(benchmark::kMillisecond);
+
+void BM_Redraw5000Primitives(benchmark::State& state) {
+  harv::Store store;
+  fillStory(store);
+  harv::PlanCanvas canvas(store);
+  canvas.resize(1600, 1000);
+  canvas.fit();
+  state.counters["primitives"] = static_cast<double>(canvas.primitives().size());
+  redraw(state, canvas);
+}
+BENCHMARK(BM_Redraw5000Primitives)->Unit(benchmark::kMillisecond);
+
+void BM_PlanPrimitives5000(benchmark::State& state) {
+  harv::Store store;
+  fillStory(store);
+  for (auto _ : state) {
+    auto prims = harv::planPrimitives(store.project(), "s-1f", harv::PlanOptions{});
+    benchmark::DoNotOptimize(prims.data());
+  }
+}
+BENCHMARK(BM_PlanPrimitives5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The Info Box: what is selected (kind, id, story, layer, its main measures) or, with nothing
+// selected, the active tool and the story. The layer of the selection can be changed here.
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QComboBox;
+
+namespace harv {
+
+class Store;
+
+// The Info Box's lines for the current selection, in the interface language (tests read these).
+std::string infoBoxText(const Store& store);
+
+class InfoBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit InfoBox(Store& store, QWidget* parent = nullptr);
+  ~InfoBox() override;
+  void refresh();
+
+ private:
+  Store& store_;
+  QLabel* text_ = nullptr;
+  QComboBox* layer_ = nullptr;
+  int listener_ = 0;
+  bool filling_ = false;
+};
+
+}  // namespace harv

@@ -1,0 +1,114 @@
+#pragma once
+// The plan canvas: the current story drawn from its primitives at the chosen pen set and
+// layer combination, over the module grid and the named axes, with pan (middle button or
+// Space + drag) and zoom (wheel at the pointer, + / −, Home fits). Pointer and key events go
+// to the active plan tool; typed distances and angles go to the tool's tracker fields.
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workspace/doc/project.hpp"
+#include "workspace/drawing/primitive.hpp"
+#include "workspace/geometry/point.hpp"
+#include "workspace/model/snap.hpp"
+#include "workspace/shell/plan_tool.hpp"
+
+namespace harv {
+
+class Store;
+class ArrowTool;
+
+class PlanCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PlanCanvas(Store& store, QWidget* parent = nullptr);
+  ~PlanCanvas() override;
+
+  // ---- the view ----
+  double mmPerPx() const { return mmPerPx_; }
+  Point centre() const { return centre_; }
+  void setView(Point centre, double mmPerPx);
+  // Model point of a widget pixel and back (north up).
+  Point toModel(QPointF screen) const;
+  QPointF toScreen(Point p) const;
+  // Zooms by `factor` (> 1 in) keeping the model point under `screen` in place.
+  void zoomAt(QPointF screen, double factor);
+  // Shows the story's axes and elements whole.
+  void fit();
+
+  // ---- tools ----
+  PlanToolRegistry& tools() { return *tools_; }
+  PlanTool& activeTool();
+  ArrowTool& arrow();
+  // The hint line text of the active tool.
+  QString hint();
+  // The typed input: the active field's key and what has been typed so far.
+  std::string typedField() const;
+  QString typedText() const { return typed_; }
+
+  // The primitives of the current story as drawn (for tests and the benchmark).
+  const std::vector<Primitive>& primitives();
+
+  // Paints the whole canvas (plan, grid, axes, overlay) onto `painter` of the widget's size.
+  void paintPlan(QPainter& painter);
+
+ Q_SIGNALS:
+  void hintChanged(const QString& text);
+  // The pointer's model position and the snap label under it.
+  void pointerMoved(double x, double y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  ToolContext context();
+  SnapResult snap(Point raw, const SnapAsk& ask);
+  PlanEvent event(const QMouseEvent& e) const;
+  void storeChanged();
+  void afterToolEvent();
+  bool typedKey(QKeyEvent* event);
+  void paintModule(QPainter& painter);
+  void paintAxes(QPainter& painter, const Overlay& overlay);
+  void paintOverlay(QPainter& painter, const Overlay& overlay);
+  void paintTracker(QPainter& painter);
+
+  Store& store_;
+  int listener_ = 0;
+  std::unique_ptr<PlanToolRegistry> tools_;
+  std::string toolId_ = "arrow";
+  Point centre_{3185, 2730};
+  double mmPerPx_ = 20;
+  bool fitted_ = false;
+  std::string shownProjectId_;
+
+  // What is drawn, kept until the project, story, pen set or combination changes.
+  std::optional<Project> drawnProject_;
+  std::string drawnStory_, drawnPenSet_, drawnCombo_;
+  std::vector<Primitive> prims_;
+  bool primsValid_ = false;
+  std::optional<SnapInput> snapInput_;
+
+  // Panning.
+  std::optional<QPointF> panFrom_;
+  bool space_ = false;
+  QPointF lastScreen_;
+  bool modifiersShift_ = false, modifiersAlt_ = false, modifiersCtrl_ = false;
+  std::string snapLabel_;
+
+  // Typed input.
+  int typedIndex_ = 0;
+  QString typed_;
+  QString lastHint_;
+};
+
+}  // namespace harv
