@@ -34,9 +34,12 @@ void fillStory(harv::Store& store) {
   });
 }
 
-void redraw(benchmark::State& state, harv::PlanCanvas& canvas) {
+// A redraw from scratch (after a change of the plan or the view) or, `warm`, over a still
+// plan (a pointer move: hover, drag ghost, marquee).
+void redraw(benchmark::State& state, harv::PlanCanvas& canvas, bool warm = false) {
   QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
+    if (!warm) canvas.dropPlanPicture();
     QPainter painter(&image);
     canvas.paintPlan(painter);
     painter.end();
@@ -63,6 +66,16 @@ void BM_Redraw5000Primitives(benchmark::State& state) {
   redraw(state, canvas);
 }
 BENCHMARK(BM_Redraw5000Primitives)->Unit(benchmark::kMillisecond);
+
+void BM_PointerMoveRedraw5000Primitives(benchmark::State& state) {
+  harv::Store store;
+  fillStory(store);
+  harv::PlanCanvas canvas(store);
+  canvas.resize(1600, 1000);
+  canvas.fit();
+  redraw(state, canvas, true);
+}
+BENCHMARK(BM_PointerMoveRedraw5000Primitives)->Unit(benchmark::kMillisecond);
 
 void BM_PlanPrimitives5000(benchmark::State& state) {
   harv::Store store;

@@ -25,25 +25,28 @@ int outlinePen(std::string_view kind) {
 std::vector<Primitive> planPrimitives(const Project& project, std::string_view story, const PlanOptions& options) {
   std::vector<Primitive> out;
   const FeatureRegistry& registry = features();
+  const std::vector<const Json*> onStory = elementsDrawnOn(project, story);
   std::set<std::string> drawnKinds;
   for (const Feature& f : registry.features()) {
     if (!f.plan) continue;
     ElementList own;
-    for (const Json* el : registry.ownElements(f, project))
-      if (elementOnStory(project, *el, story)) own.push_back(el);
+    for (const Json* el : onStory)
+      if (const std::string* kind = textOf(*el, "kind"); kind && f.owns(*kind)) own.push_back(el);
     callGuarded(f, "plan", 0, [&] {
       f.plan(project, story, own, options, out);
       return 0;
     });
     drawnKinds.insert(f.kinds.begin(), f.kinds.end());
   }
-  for (const JsonPtr& el : project.elements()) {
-    const std::string kind = textField(*el, "kind");
-    if (drawnKinds.count(kind) || !elementOnStory(project, *el, story)) continue;
-    const std::string layer = textField(*el, "layer");
-    const std::string id = textField(*el, "id");
-    for (ElementOutline& o : elementOutlines(project, *el)) {
-      Primitive p = Primitive::line(layer, outlinePen(kind), std::move(o.pts), o.closed);
+  std::vector<const Json*> rest;
+  for (const Json* el : onStory)
+    if (!drawnKinds.count(textField(*el, "kind"))) rest.push_back(el);
+  for (StoryOutline& o : outlinesOfElements(project, rest)) {
+    const std::string kind = textField(*o.element, "kind");
+    const std::string layer = textField(*o.element, "layer");
+    const std::string id = textField(*o.element, "id");
+    for (ElementOutline& line : o.outlines) {
+      Primitive p = Primitive::line(layer, outlinePen(kind), std::move(line.pts), line.closed);
       p.el = id;
       out.push_back(std::move(p));
     }

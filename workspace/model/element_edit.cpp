@@ -305,6 +305,22 @@ std::vector<ElementOutline> elementOutlines(const Project& project, const Json& 
   return outlinesOf(Reader(project), element);
 }
 
+std::vector<const Json*> elementsDrawnOn(const Project& project, std::string_view story) {
+  const Reader r(project);
+  std::vector<const Json*> out;
+  for (const JsonPtr& el : project.elements())
+    if (onStory(r, *el, story)) out.push_back(el.get());
+  return out;
+}
+
+std::vector<StoryOutline> outlinesOfElements(const Project& project, const std::vector<const Json*>& elements) {
+  const Reader r(project);
+  std::vector<StoryOutline> out;
+  out.reserve(elements.size());
+  for (const Json* el : elements) out.push_back({el, outlinesOf(r, *el)});
+  return out;
+}
+
 bool elementOnStory(const Project& project, const Json& element, std::string_view story) {
   return onStory(Reader(project), element, story);
 }

@@ -32,6 +32,17 @@ struct ElementOutline {
 // 32 segments, a column's rectangle; a small cross for an element with only `at`.
 std::vector<ElementOutline> elementOutlines(const Project& project, const Json& element);
 
+// The elements drawn on a story (doors and windows on their wall's), in element order.
+std::vector<const Json*> elementsDrawnOn(const Project& project, std::string_view story);
+
+// The outlines of many elements, read in one pass (the build-ups once, each host wall once):
+// what the plan draws for kinds without a drawing of their own.
+struct StoryOutline {
+  const Json* element = nullptr;
+  std::vector<ElementOutline> outlines;
+};
+std::vector<StoryOutline> outlinesOfElements(const Project& project, const std::vector<const Json*>& elements);
+
 // Whether an element is drawn on a story: its `story`, or for a door or window its wall's (an
 // element without a story is on every story).
 bool elementOnStory(const Project& project, const Json& element, std::string_view story);

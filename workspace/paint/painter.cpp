@@ -47,7 +47,11 @@ class PrimitivePainter {
   QPen pen(const std::string& col, double weightMm, const std::vector<double>& dash,
            double dashOffsetMm = 0) {
     const double w = std::max(kMinWeight, weightMm);
-    QPen qp(color(col), w * m_.pxPerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const double px = w * m_.pxPerMm;
+    const bool hairline = m_.hairlines && px < 1;
+    // Dash lengths are given to Qt in pen widths; a hairline's width is one pixel.
+    const double unitMm = hairline ? 1 / m_.pxPerMm : w;
+    QPen qp(color(col), hairline ? 0 : px, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     double total = 0;
     bool usable = !dash.empty();
     for (double d : dash) {
@@ -60,9 +64,9 @@ class PrimitivePainter {
       QList<qreal> pattern;
       // An odd pattern repeats twice so that dashes and gaps keep alternating.
       for (int twice = dash.size() % 2 ? 2 : 1; twice > 0; --twice)
-        for (double d : dash) pattern << std::max(d, 1e-3) / w;
+        for (double d : dash) pattern << std::max(d, 1e-3) / unitMm;
       qp.setDashPattern(pattern);
-      qp.setDashOffset(dashOffsetMm / w);
+      qp.setDashOffset(dashOffsetMm / unitMm);
       qp.setCapStyle(Qt::FlatCap);
     }
     return qp;

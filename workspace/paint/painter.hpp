@@ -19,6 +19,9 @@ struct DeviceMapping {
   Extent extent;
   double pxPerMm = 1;
   QPointF origin;
+  // Lines thinner than a device pixel drawn as one-pixel hairlines: the screen's choice (a
+  // faint sub-pixel line is hard to see and slow to antialias); pictures keep true weights.
+  bool hairlines = false;
 
   QPointF map(Point p) const {
     return {origin.x() + (p.x - extent.x0) / scale * pxPerMm,

@@ -89,7 +89,8 @@ void PlanCanvas::fit() {
     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
   };
   const std::string& story = store_.state().story;
-  for (const AxisMark& m : axisMarks(p, story, paperScale(p))) take(m.bubbleA), take(m.bubbleB);
+  primitives();
+  for (const AxisMark& m : axisMarks_) take(m.bubbleA), take(m.bubbleB);
   for (const JsonPtr& el : p.elements())
     if (elementOnStory(p, *el, story))
       for (const Point& k : elementKeyPoints(p, *el)) take(k);
@@ -114,8 +115,8 @@ ToolContext PlanCanvas::context() {
 SnapResult PlanCanvas::snap(Point raw, const SnapAsk& ask) {
   const Project& project = store_.project();
   const StoreState& st = store_.state();
-  if (!snapInput_ || !drawnProject_ || !drawnProject_->sameAs(project) || snapInput_->story != st.story)
-    snapInput_ = snapInputFor(project, st.story);
+  primitives();  // brings the kept inputs up to date with the project
+  if (!snapInput_ || snapInput_->story != st.story) snapInput_ = snapInputFor(project, st.story);
   SnapInput in = *snapInput_;
   in.project = &project;
   in.raw = raw;
@@ -188,14 +189,17 @@ void PlanCanvas::storeChanged() {
 
 const std::vector<Primitive>& PlanCanvas::primitives() {
   const StoreState& st = store_.state();
-  if (!primsValid_ || !drawnProject_ || !drawnProject_->sameAs(st.project) || drawnStory_ != st.story) {
+  // The store tells every change (storeChanged), so a kept drawing is known to be current.
+  if (!primsValid_ || drawnStory_ != st.story) {
     drawnProject_ = st.project;
     drawnStory_ = st.story;
     drawnPenSet_ = st.penSet;
     drawnCombo_ = st.combo;
     snapInput_.reset();
+    axisMarks_ = axisMarks(st.project, st.story, paperScale(st.project));
     prims_ = planPrimitives(st.project, st.story, PlanOptions{paperScale(st.project)});
     primsValid_ = true;
+    ++primsVersion_;
   }
   return prims_;
 }
@@ -372,8 +376,8 @@ void PlanCanvas::paintModule(QPainter& painter) {
 }
 
 void PlanCanvas::paintAxes(QPainter& painter, const Overlay& overlay) {
-  const Project& project = store_.project();
-  const std::vector<AxisMark> marks = axisMarks(project, store_.state().story, paperScale(project));
+  primitives();
+  const std::vector<AxisMark>& marks = axisMarks_;
   if (marks.empty()) return;
   const std::set<std::string> selected(overlay.axes.begin(), overlay.axes.end());
   for (const AxisMark& m : marks) {
@@ -454,11 +458,11 @@ void PlanCanvas::paintTracker(QPainter& painter) {
   painter.drawText(at, text);
 }
 
-void PlanCanvas::paintPlan(QPainter& painter) {
+void PlanCanvas::paintBase(QPainter& painter, const Overlay& overlay) {
   painter.fillRect(QRectF(0, 0, width(), height()), Qt::white);
   painter.setRenderHint(QPainter::Antialiasing, true);
   paintModule(painter);
-
+  paintAxes(painter, overlay);
   const std::vector<Primitive>& prims = primitives();
   const StoreState& st = store_.state();
   const double scale = paperScale(st.project);
@@ -468,21 +472,41 @@ void PlanCanvas::paintPlan(QPainter& painter) {
   const Point corner = toModel(QPointF(0, 0));
   mapping.extent = {corner.x, corner.y - height() * mmPerPx_, corner.x + width() * mmPerPx_, corner.y};
   mapping.origin = QPointF(0, 0);
+  mapping.hairlines = true;
   const DrawingStyle style = drawingStyle(st.project, st.penSet, st.combo, scale);
-  ToolContext ctx = context();
-  const Overlay overlay = activeTool().overlay(ctx);
-  paintAxes(painter, overlay);
   if (overlay.fade.empty()) {
     paintPrimitives(painter, prims, mapping, style);
-  } else {
-    std::set<std::string> faded(overlay.fade.begin(), overlay.fade.end());
-    std::vector<Primitive> solid, pale;
-    for (const Primitive& p : prims) (faded.count(p.el) ? pale : solid).push_back(p);
-    paintPrimitives(painter, solid, mapping, style);
-    painter.setOpacity(0.3);
-    paintPrimitives(painter, pale, mapping, style);
-    painter.setOpacity(1);
+    return;
   }
+  std::set<std::string> faded(overlay.fade.begin(), overlay.fade.end());
+  std::vector<Primitive> solid, pale;
+  for (const Primitive& p : prims) (faded.count(p.el) ? pale : solid).push_back(p);
+  paintPrimitives(painter, solid, mapping, style);
+  painter.setOpacity(0.3);
+  paintPrimitives(painter, pale, mapping, style);
+  painter.setOpacity(1);
+}
+
+void PlanCanvas::paintPlan(QPainter& painter) {
+  ToolContext ctx = context();
+  const Overlay overlay = activeTool().overlay(ctx);
+  const std::vector<Primitive>& prims = primitives();
+  const StoreState& st = store_.state();
+  // The plan under the overlay is painted again only when it changes: a pointer move over a
+  // still plan (hover, a drag's ghost, the marquee) costs one copy of the picture.
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+  BaseKey key{width(),  height(),         ratio,      centre_,  mmPerPx_,          primsVersion_, overlay.fade,
+              overlay.axes, st.showModule, st.gridSet, st.penSet, st.combo};
+  if (!baseKey_ || !(*baseKey_ == key)) {
+    base_ = QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                   QImage::Format_ARGB32_Premultiplied);
+    base_.setDevicePixelRatio(ratio);
+    QPainter basePainter(&base_);
+    paintBase(basePainter, overlay);
+    baseKey_ = std::move(key);
+  }
+  painter.drawImage(QPointF(0, 0), base_);
+  painter.setRenderHint(QPainter::Antialiasing, true);
 
   // Selected and pre-selected elements drawn over in the selection colour.
   std::set<std::string> selected(st.selection.begin(), st.selection.end());

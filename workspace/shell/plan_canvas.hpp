@@ -3,7 +3,9 @@
 // layer combination, over the module grid and the named axes, with pan (middle button or
 // Space + drag) and zoom (wheel at the pointer, + / −, Home fits). Pointer and key events go
 // to the active plan tool; typed distances and angles go to the tool's tracker fields.
+#include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "workspace/drawing/primitive.hpp"
 #include "workspace/geometry/point.hpp"
 #include "workspace/model/snap.hpp"
+#include "workspace/shell/axis_marks.hpp"
 #include "workspace/shell/plan_tool.hpp"
 
 namespace harv {
@@ -54,6 +57,8 @@ class PlanCanvas : public QWidget {
 
   // Paints the whole canvas (plan, grid, axes, overlay) onto `painter` of the widget's size.
   void paintPlan(QPainter& painter);
+  // Forgets the picture of the plan kept between pointer moves (the benchmark's cold redraw).
+  void dropPlanPicture() { baseKey_.reset(); }
 
  Q_SIGNALS:
   void hintChanged(const QString& text);
@@ -77,6 +82,7 @@ class PlanCanvas : public QWidget {
   void storeChanged();
   void afterToolEvent();
   bool typedKey(QKeyEvent* event);
+  void paintBase(QPainter& painter, const Overlay& overlay);
   void paintModule(QPainter& painter);
   void paintAxes(QPainter& painter, const Overlay& overlay);
   void paintOverlay(QPainter& painter, const Overlay& overlay);
@@ -95,8 +101,26 @@ class PlanCanvas : public QWidget {
   std::optional<Project> drawnProject_;
   std::string drawnStory_, drawnPenSet_, drawnCombo_;
   std::vector<Primitive> prims_;
+  std::vector<AxisMark> axisMarks_;
   bool primsValid_ = false;
   std::optional<SnapInput> snapInput_;
+  std::uint64_t primsVersion_ = 0;
+
+  // The picture of the plan under the overlay and what it shows.
+  struct BaseKey {
+    int width = 0, height = 0;
+    double ratio = 1;
+    Point centre;
+    double mmPerPx = 0;
+    std::uint64_t prims = 0;
+    std::vector<std::string> fade, axes;
+    bool showModule = true;
+    std::optional<std::string> gridSet;
+    std::string penSet, combo;
+    friend bool operator==(const BaseKey&, const BaseKey&) = default;
+  };
+  std::optional<BaseKey> baseKey_;
+  QImage base_;
 
   // Panning.
   std::optional<QPointF> panFrom_;
