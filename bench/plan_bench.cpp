@@ -56,25 +56,20 @@ void BM_RedrawSampleStory(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawSampleStory)->Unit(benchmark::kMillisecond);
 
-void BM_Redraw5000Primitives(benchmark::State& state) {
+void redrawBusyStory(benchmark::State& state, bool warm) {
   harv::Store store;
   fillStory(store);
   harv::PlanCanvas canvas(store);
   canvas.resize(1600, 1000);
   canvas.fit();
   state.counters["primitives"] = static_cast<double>(canvas.primitives().size());
-  redraw(state, canvas);
+  redraw(state, canvas, warm);
 }
+
+void BM_Redraw5000Primitives(benchmark::State& state) { redrawBusyStory(state, false); }
 BENCHMARK(BM_Redraw5000Primitives)->Unit(benchmark::kMillisecond);
 
-void BM_PointerMoveRedraw5000Primitives(benchmark::State& state) {
-  harv::Store store;
-  fillStory(store);
-  harv::PlanCanvas canvas(store);
-  canvas.resize(1600, 1000);
-  canvas.fit();
-  redraw(state, canvas, true);
-}
+void BM_PointerMoveRedraw5000Primitives(benchmark::State& state) { redrawBusyStory(state, true); }
 BENCHMARK(BM_PointerMoveRedraw5000Primitives)->Unit(benchmark::kMillisecond);
 
 void BM_PlanPrimitives5000(benchmark::State& state) {
