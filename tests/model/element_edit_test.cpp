@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/model/plan_records.hpp"
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/features.hpp"
 
@@ -14,13 +15,9 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
-
-Json points(std::initializer_list<Point> list) {
-  Json out = Json::array();
-  for (const Point& p : list) out.push_back(pt(p.x, p.y));
-  return out;
-}
+using testing::points;
+using testing::pointAt;
+using testing::pt;
 
 Json element(const std::string& id, const char* kind, const char* layer, Json fields,
              const char* story = "s-1f") {
@@ -41,7 +38,6 @@ Json door(const std::string& id, const char* wallId, double t, double width = 80
   return element(id, "door", "l-open", {{"wall", wallId}, {"t", t}, {"width", width}}, nullptr);
 }
 
-Point pointAt(const Json& record) { return {record.at("x").get<double>(), record.at("y").get<double>()}; }
 
 Point pointOf(const Draft& d, const std::string& id, const char* key) { return pointAt(d.element(id)->at(key)); }
 

@@ -2,10 +2,7 @@
 // events on an offscreen canvas, real store, real undo steps.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QTest>
-
+#include "tests/shell/plan_events.hpp"
 #include "workspace/doc/draft.hpp"
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/store.hpp"
@@ -24,9 +21,10 @@ Point pointOf(const Json& p) { return {p["x"].get<double>(), p["y"].get<double>(
 
 // A sample house with a line, a wall and a triangular room on 1F, both snaps off so every
 // point lands where the pointer is, and a canvas at 10 mm per pixel centred on the origin.
-struct Plan : ::testing::Test {
+struct Plan : ::testing::Test, harv::testing::PlanEvents {
   harv::Store store;
   harv::PlanCanvas canvas{store};
+  Plan() : PlanEvents(canvas) {}
 
   void SetUp() override {
     store.apply("Fixture", [](harv::Draft& d) {
@@ -37,25 +35,12 @@ struct Plan : ::testing::Test {
       d.putElement(Json{{"id", "z1"}, {"kind", "zone"}, {"story", "s-1f"}, {"layer", "l-zone"}, {"name", "Hall"},
                         {"poly", Json::array({pt(1000, 0), pt(3000, 0), pt(2000, 1500)})}});
     });
-    harv::StateChange off;
-    off.snap = false;
-    off.snapObj = false;
-    store.set(off);
+    harv::testing::snapsOff(store);
     canvas.resize(800, 600);
     canvas.setView({0, 0}, 10);
   }
 
-  QPoint at(Point p) const { return canvas.toScreen(p).toPoint(); }
   const Json& el(const char* id) const { return *store.project().element(id); }
-  void press(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(&canvas, Qt::LeftButton, m, p); }
-  // A pointer move as the window system sends it (QTest's own skips widgets not on screen).
-  void moveTo(QPoint p, Qt::KeyboardModifiers m = {}) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), canvas.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton, m);
-    QApplication::sendEvent(&canvas, &e);
-  }
-  void release(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(&canvas, Qt::LeftButton, m, p); }
-  void type(const char* text) { QTest::keyClicks(&canvas, text); }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(&canvas, k, m); }
 };
 
 TEST_F(Plan, ADragUnderTheThresholdOrUnderHalfAMillimetreChangesNothing) {
@@ -64,7 +49,7 @@ TEST_F(Plan, ADragUnderTheThresholdOrUnderHalfAMillimetreChangesNothing) {
   // 3 screen pixels: under the 4-pixel threshold.
   const QPoint p = at({-1000, 1000});
   press(p);
-  moveTo(p + QPoint(3, 0));
+  moveToPx(p + QPoint(3, 0));
   release(p + QPoint(3, 0));
   EXPECT_TRUE(store.project().sameAs(before));
   EXPECT_EQ(store.state().selection, std::vector<std::string>{"ln1"});
@@ -73,7 +58,7 @@ TEST_F(Plan, ADragUnderTheThresholdOrUnderHalfAMillimetreChangesNothing) {
   canvas.setView({-1000, 1000}, 0.05);
   const QPoint q = at({-1000, 1000});
   press(q);
-  moveTo(q + QPoint(8, 0));
+  moveToPx(q + QPoint(8, 0));
   release(q + QPoint(8, 0));
   EXPECT_TRUE(store.project().sameAs(before));
   EXPECT_EQ(store.state().past.size(), steps);
@@ -83,8 +68,8 @@ TEST_F(Plan, ADragMovesTheElementAsOneUndoStep) {
   const std::size_t steps = store.state().past.size();
   const QPoint p = at({-1000, 1000});
   press(p);
-  moveTo(p + QPoint(10, 0));
-  moveTo(p + QPoint(50, -20));
+  moveToPx(p + QPoint(10, 0));
+  moveToPx(p + QPoint(50, -20));
   release(p + QPoint(50, -20));
   EXPECT_EQ(pointOf(el("ln1")["a"]), (Point{-1500, 1200}));
   EXPECT_EQ(pointOf(el("ln1")["b"]), (Point{500, 1200}));
@@ -98,7 +83,7 @@ TEST_F(Plan, TypedAngleThenDistanceMovesExactlyThatFarInOneStep) {
   const std::size_t steps = store.state().past.size();
   const QPoint p = at({-1000, 1000});
   press(p);
-  moveTo(p + QPoint(20, 3));  // a move east, a little off
+  moveToPx(p + QPoint(20, 3));  // a move east, a little off
   key(Qt::Key_Tab);           // L → A
   EXPECT_EQ(canvas.typedField(), "A");
   type("90");
@@ -122,12 +107,12 @@ TEST_F(Plan, TypedAngleThenDistanceMovesExactlyThatFarInOneStep) {
 TEST_F(Plan, AMarqueeSelectsOnlyWhatItCoversWhole) {
   // From empty plan to the middle of the wall: the wall is only partly inside.
   press(at({-500, -3000}));
-  moveTo(at({2000, -1000}));
+  moveToPx(at({2000, -1000}));
   release(at({2000, -1000}));
   EXPECT_TRUE(store.state().selection.empty());
   // Around the whole wall, its thickness included.
   press(at({-500, -3000}));
-  moveTo(at({4000, -1000}));
+  moveToPx(at({4000, -1000}));
   release(at({4000, -1000}));
   EXPECT_EQ(store.state().selection, std::vector<std::string>{"w1"});
   // A box under 2 px selects nothing and a plain press on empty plan clears the selection.
@@ -139,7 +124,7 @@ TEST_F(Plan, AMarqueeSelectsOnlyWhatItCoversWhole) {
 TEST_F(Plan, DeletingACornerOfATriangleIsRefused) {
   store.select({"z1"});
   const harv::Project before = store.project();
-  moveTo(at({3000, 0}) + QPoint(2, 1));  // over a corner handle of the selection
+  moveToPx(at({3000, 0}) + QPoint(2, 1));  // over a corner handle of the selection
   key(Qt::Key_Delete);
   EXPECT_TRUE(store.project().sameAs(before));
   EXPECT_EQ(store.message().value_or(""), "A polygon keeps at least 3 nodes.");
@@ -148,8 +133,8 @@ TEST_F(Plan, DeletingACornerOfATriangleIsRefused) {
 TEST_F(Plan, AGrabbedCornerStretchesOnlyThatCorner) {
   store.select({"z1"});
   press(at({2000, 1500}));
-  moveTo(at({2000, 1500}) + QPoint(10, 0));
-  moveTo(at({2500, 2000}));
+  moveToPx(at({2000, 1500}) + QPoint(10, 0));
+  moveToPx(at({2500, 2000}));
   release(at({2500, 2000}));
   const Json& poly = el("z1")["poly"];
   EXPECT_EQ(pointOf(poly[0]), (Point{1000, 0}));
@@ -161,7 +146,7 @@ TEST_F(Plan, EscCancelsAMoveAndTabCyclesWhatIsUnderThePointer) {
   const harv::Project before = store.project();
   const QPoint p = at({-1000, 1000});
   press(p);
-  moveTo(p + QPoint(40, 0));
+  moveToPx(p + QPoint(40, 0));
   key(Qt::Key_Escape);
   EXPECT_EQ(store.message().value_or(""), "Move cancelled");
   release(p + QPoint(40, 0));
@@ -186,7 +171,7 @@ TEST_F(Plan, TheHintLineFollowsTheMove) {
   store.select({"w1"});
   const QPoint p = at({1800, -2000});
   press(p);
-  moveTo(p + QPoint(30, 0));
+  moveToPx(p + QPoint(30, 0));
   EXPECT_EQ(canvas.hint().toStdString().rfind("MOVE — the whole element moves: Release to drop · Ctrl = horizontal / vertical", 0), 0u)
       << canvas.hint().toStdString();
   release(p + QPoint(30, 0));
@@ -219,8 +204,8 @@ TEST_F(Axes, ADraggedAxisSnapsToTheModuleAndATypedOffsetIsExact) {
   QPoint b = bubble("X2");
   press(b);
   EXPECT_EQ(canvas.arrow().axisSelection(), std::vector<std::string>{mark("X2").id});
-  moveTo(b + QPoint(3, 0));  // under the threshold
-  moveTo(b + QPoint(61, 0));  // 610 mm east: the nearest snap step
+  moveToPx(b + QPoint(3, 0));  // under the threshold
+  moveToPx(b + QPoint(61, 0));  // 610 mm east: the nearest snap step
   EXPECT_EQ(canvas.hint().toStdString().rfind("MOVE AXIS X2 — across the axis", 0), 0u);
   release(b + QPoint(61, 0));
   ASSERT_EQ(store.state().past.size(), steps + 1);
@@ -232,7 +217,7 @@ TEST_F(Axes, ADraggedAxisSnapsToTheModuleAndATypedOffsetIsExact) {
   const double now = pos("X2");
   b = bubble("X2");
   press(b);
-  moveTo(b + QPoint(20, 0));
+  moveToPx(b + QPoint(20, 0));
   type("123.5");
   key(Qt::Key_Return);
   release(b + QPoint(20, 0));
@@ -242,7 +227,7 @@ TEST_F(Axes, ADraggedAxisSnapsToTheModuleAndATypedOffsetIsExact) {
   // Esc cancels a drag; Delete removes the selected axis.
   b = bubble("X2");
   press(b);
-  moveTo(b + QPoint(40, 0));
+  moveToPx(b + QPoint(40, 0));
   key(Qt::Key_Escape);
   EXPECT_EQ(store.message().value_or(""), "Move cancelled");
   release(b + QPoint(40, 0));

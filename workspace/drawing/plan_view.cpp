@@ -1,11 +1,13 @@
 #include "workspace/drawing/plan_view.hpp"
 
+#include <map>
 #include <set>
 #include <string>
 
 #include "workspace/doc/features.hpp"
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/model/element_edit.hpp"
+#include "workspace/model/wall_joins.hpp"
 
 namespace harv {
 
@@ -20,13 +22,63 @@ int outlinePen(std::string_view kind) {
   return 2;                                            // normal
 }
 
+// Scales finer than this draw every layer of a wall with its material's fill.
+constexpr double kLayeredUpToScale = 100;
+
+std::vector<Ring> ringsOf(const Shapes& shapes) {
+  std::vector<Ring> rings;
+  for (const Shape& s : shapes) {
+    rings.push_back(s.outer);
+    for (const Polygon& h : s.holes) rings.push_back(h);
+  }
+  return rings;
+}
+
+// The walls of the story after their joins: at 1:100 and finer every layer filled with its
+// material's fill and the wall's outline in the cut pen; coarser, the outline filled solid.
+void drawWalls(const Project& project, std::string_view story, const PlanOptions& options,
+               std::vector<Primitive>& out) {
+  const auto walls = storyWalls(project, story);
+  if (!walls || walls->walls.empty()) return;
+  std::map<std::string, std::pair<std::string, std::optional<int>>> fills;  // material → fill, pen
+  if (const Json& materials = project.get("materials"); materials.is_array())
+    for (const Json& m : materials) {
+      auto pen = m.find("fillPen");
+      fills[textField(m, "id")] = {textField(m, "fill"),
+                                   pen != m.end() && pen->is_number_integer() ? std::optional<int>(pen->get<int>())
+                                                                               : std::nullopt};
+    }
+  const bool layered = options.S <= kLayeredUpToScale;
+  for (const WallShape& w : walls->walls) {
+    const Json* el = project.element(w.id);
+    const std::string layer = el ? textField(*el, "layer") : std::string();
+    if (layered) {
+      for (const WallLayerShape& l : w.layers) {
+        auto f = fills.find(l.material);
+        if (f == fills.end() || f->second.first.empty() || l.shapes.empty()) continue;
+        Primitive p = Primitive::poly(layer, std::nullopt, ringsOf(l.shapes), PolyFill{f->second.first, f->second.second, std::nullopt, {}});
+        p.el = w.id;
+        out.push_back(std::move(p));
+      }
+      Primitive outline = Primitive::poly(layer, 4, ringsOf(w.outline));
+      outline.el = w.id;
+      out.push_back(std::move(outline));
+    } else {
+      Primitive solid = Primitive::poly(layer, 4, ringsOf(w.outline), PolyFill{"f-solid-grey", std::nullopt, std::nullopt, {}});
+      solid.el = w.id;
+      out.push_back(std::move(solid));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Primitive> planPrimitives(const Project& project, std::string_view story, const PlanOptions& options) {
   std::vector<Primitive> out;
   const FeatureRegistry& registry = features();
   const std::vector<const Json*> onStory = elementsDrawnOn(project, story);
-  std::set<std::string> drawnKinds;
+  drawWalls(project, story, options, out);
+  std::set<std::string> drawnKinds{"wall"};
   for (const Feature& f : registry.features()) {
     if (!f.plan) continue;
     ElementList own;

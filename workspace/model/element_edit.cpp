@@ -15,6 +15,7 @@
 #include "workspace/geometry/polygon.hpp"
 #include "workspace/geometry/segment.hpp"
 #include "workspace/model/element_geometry.hpp"
+#include "workspace/model/element_transform.hpp"
 #include "workspace/model/grid_read.hpp"
 
 namespace harv {
@@ -28,39 +29,7 @@ constexpr int kCircleSegments = 32;
 // Half the size of the cross drawn for an element with only an insertion point.
 constexpr double kCrossHalf = 50;
 
-// The point-list fields of an outline; "poly" is always closed.
-constexpr const char* kListKeys[] = {"poly", "pts", "points"};
-// Every field moved with an element: points and lists of points.
-constexpr const char* kMovedKeys[] = {"a", "b", "at", "c", "poly", "pts", "points", "seed", "base"};
-
-bool isOpening(std::string_view kind) { return kind == "door" || kind == "window"; }
-
 std::string kindOf(const Json& el) { return textField(el, "kind"); }
-
-bool listClosed(const Json& el, std::string_view key) {
-  return key == "poly" || flagField(el, "closed");
-}
-
-// Coordinates are written to a millionth of a millimetre, whole millimetres as integers.
-Json mmRounded(double v) { return mmValue(std::round(v * 1e6) / 1e6); }
-
-void writePoint(Json& record, Point p) {
-  if (!record.is_object()) record = Json::object();
-  record["x"] = mmRounded(p.x);
-  record["y"] = mmRounded(p.y);
-}
-
-Json pointRecord(Point p) {
-  Json r = Json::object();
-  writePoint(r, p);
-  return r;
-}
-
-std::optional<Point> pointOf(const Json& record) {
-  auto x = number(record, "x"), y = number(record, "y");
-  if (!x || !y) return std::nullopt;
-  return Point{*x, *y};
-}
 
 // What one call reads again and again: the build-up thicknesses and the walls by id.
 class Reader {
@@ -100,17 +69,17 @@ std::vector<ElementOutline> outlinesOf(const Reader& r, const Json& el) {
     if (auto w = r.wall(el)) out.push_back({w->faceQuad(), true});
     return out;
   }
-  if (isOpening(kind)) {
+  if (isOpeningKind(kind)) {
     auto w = r.hostOf(el);
     auto t = number(el, "t");
     if (w && t) out.push_back({w->openingBox(*t, number(el, "width").value_or(0)), true});
     return out;
   }
-  for (const char* key : kListKeys) {
+  for (const char* key : kPointListKeys) {
     auto it = el.find(key);
     if (it == el.end()) continue;
     std::vector<Point> pts = pointList(*it);
-    if (!pts.empty()) out.push_back({std::move(pts), listClosed(el, key)});
+    if (!pts.empty()) out.push_back({std::move(pts), pointListClosed(el, key)});
   }
   auto a = point(el, "a"), b = point(el, "b");
   if (a && b) out.push_back({{*a, *b}, false});
@@ -142,13 +111,13 @@ std::vector<Point> genericKeyPoints(const Reader& r, const Json& el) {
     if (auto w = r.wall(el)) out = {w->a, w->b, w->leftA(), w->leftB(), w->rightB(), w->rightA()};
     return out;
   }
-  if (isOpening(kind)) {
+  if (isOpeningKind(kind)) {
     auto w = r.hostOf(el);
     auto t = number(el, "t");
     if (w && t) out = w->openingBox(*t, number(el, "width").value_or(0));
     return out;
   }
-  for (const char* key : kListKeys) {
+  for (const char* key : kPointListKeys) {
     auto it = el.find(key);
     if (it == el.end()) continue;
     std::vector<Point> pts = pointList(*it);
@@ -180,26 +149,21 @@ bool genericHit(const Reader& r, const Json& el, Point p, double tolerance) {
   return false;
 }
 
-const Feature* featureFor(const Json& el) {
-  const std::string* kind = textOf(el, "kind");
-  return kind ? features().featureOf(*kind) : nullptr;
-}
-
 std::vector<Point> keyPointsOf(const Reader& r, const Json& el) {
-  if (const Feature* f = featureFor(el); f && f->keyPoints)
+  if (const Feature* f = elementFeature(el); f && f->keyPoints)
     return callGuarded<std::vector<Point>>(*f, "keyPoints", {},
                                            [&] { return f->keyPoints(el, r.project()); });
   return genericKeyPoints(r, el);
 }
 
 bool hitOf(const Reader& r, const Json& el, Point p, double tolerance) {
-  if (const Feature* f = featureFor(el); f && f->hit)
+  if (const Feature* f = elementFeature(el); f && f->hit)
     return callGuarded<bool>(*f, "hit", false, [&] { return f->hit(el, p, tolerance, r.project()); });
   return genericHit(r, el, p, tolerance);
 }
 
 bool onStory(const Reader& r, const Json& el, std::string_view story) {
-  if (isOpening(kindOf(el))) {
+  if (isOpeningKind(kindOf(el))) {
     const std::string* wallId = textOf(el, "wall");
     const Json* wall = wallId ? r.project().element(*wallId) : nullptr;
     return wall && onStory(r, *wall, story);
@@ -238,36 +202,10 @@ class LayerState {
 
 [[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
 
-const Json& existing(const Draft& draft, std::string_view id) {
-  const Json* el = draft.element(id);
-  if (!el) refuse(fill(tr("No element \"{id}\"."), {{"id", std::string(id)}}));
-  return *el;
-}
-
-// Adds `delta` to a point record, or to every point record of a list.
-void shiftPoints(Json& value, Point delta) {
-  if (value.is_array()) {
-    for (Json& v : value) shiftPoints(v, delta);
-    return;
-  }
-  if (auto p = pointOf(value)) writePoint(value, *p + delta);
-}
-
-void translate(Json& el, Point delta) {
-  if (const Feature* f = featureFor(el); f && f->transform) {
-    callGuardedVoid(*f, "transform", [&] {
-      f->transform(el, [delta](Point p) { return p + delta; }, [](double angle) { return angle; }, false);
-    });
-    return;
-  }
-  for (const char* key : kMovedKeys)
-    if (auto it = el.find(key); it != el.end()) shiftPoints(*it, delta);
-}
-
 // Slides a door or window along its wall by the part of `delta` along the wall; returns its
 // wall's id.
 std::string slideOpening(Draft& draft, const Reader& r, std::string_view id, Point delta) {
-  const Json& el = existing(draft, id);
+  const Json& el = existingElement(draft, id);
   std::string wall = textField(el, "wall");
   auto w = r.hostOf(el);
   auto t = number(el, "t");
@@ -286,7 +224,7 @@ NodeList nodeList(const Json& el, std::string_view key) {
   auto it = el.find(k);
   if (it == el.end() || !it->is_array() || pointList(*it).size() != it->size())
     refuse(fill(tr("This element has no point list \"{key}\"."), {{"key", k}}));
-  return {pointList(*it), listClosed(el, key)};
+  return {pointList(*it), pointListClosed(el, key)};
 }
 
 void checkIndex(int index, std::size_t count) {
@@ -376,7 +314,7 @@ std::vector<Handle> elementHandles(const Project& project, const Json& element) 
   std::vector<Handle> out;
   const Reader r(project);
   const std::string kind = kindOf(element);
-  if (isOpening(kind)) {
+  if (isOpeningKind(kind)) {
     auto w = r.hostOf(element);
     auto t = number(element, "t");
     if (w && t) out.push_back({w->a + w->d * *t, HandleKind::Centre, "t", 0});
@@ -387,14 +325,14 @@ std::vector<Handle> elementHandles(const Project& project, const Json& element) 
     out.push_back({*a, HandleKind::End, "a", 0});
     out.push_back({*b, HandleKind::End, "b", 1});
   }
-  for (const char* key : kListKeys) {
+  for (const char* key : kPointListKeys) {
     auto it = element.find(key);
     if (it == element.end()) continue;
     const std::vector<Point> pts = pointList(*it);
     if (pts.size() != it->size()) continue;  // indices would not match the list
     const int n = static_cast<int>(pts.size());
     for (int i = 0; i < n; ++i) out.push_back({pts[static_cast<std::size_t>(i)], HandleKind::Node, key, i});
-    const int edges = listClosed(element, key) && n > 2 ? n : n - 1;
+    const int edges = pointListClosed(element, key) && n > 2 ? n : n - 1;
     for (int i = 0; i < edges; ++i) {
       const Point p = pts[static_cast<std::size_t>(i)], q = pts[static_cast<std::size_t>((i + 1) % n)];
       out.push_back({(p + q) / 2, HandleKind::EdgeMid, key, i});
@@ -407,7 +345,7 @@ std::vector<Handle> elementHandles(const Project& project, const Json& element) 
 
 void moveElements(Draft& draft, const std::vector<std::string>& ids, Point delta) {
   if (ids.empty() || !isFinite(delta)) return;
-  for (const std::string& id : ids) existing(draft, id);
+  for (const std::string& id : ids) existingElement(draft, id);
   const Reader r(draft.project());
   const std::unordered_set<std::string> moved(ids.begin(), ids.end());
   std::unordered_set<std::string> done;
@@ -416,19 +354,19 @@ void moveElements(Draft& draft, const std::vector<std::string>& ids, Point delta
     if (!done.insert(id).second) continue;
     const Json& el = *draft.element(id);
     const std::string kind = kindOf(el);
-    if (isOpening(kind)) {
+    if (isOpeningKind(kind)) {
       // In a moved wall it goes with the wall; else it slides along its own.
       if (!moved.count(textField(el, "wall"))) walls.push_back(slideOpening(draft, r, id, delta));
       continue;
     }
-    draft.editElement(id, [&](Json& e) { translate(e, delta); });
+    draft.editElement(id, [&](Json& e) { translateElement(e, delta); });
     if (kind == "wall") walls.push_back(id);
   }
   clampAfter(draft, walls);
 }
 
 void stretchEnd(Draft& draft, std::string_view id, int end, Point to) {
-  const Json& el = existing(draft, id);
+  const Json& el = existingElement(draft, id);
   if (end != 0 && end != 1) refuse(tr("An end is 0 (a) or 1 (b)."));
   if (!point(el, "a") || !point(el, "b")) refuse(tr("Only walls, beams and lines have ends to stretch."));
   const Reader before(draft.project());
@@ -449,13 +387,13 @@ void stretchEnd(Draft& draft, std::string_view id, int end, Point to) {
 }
 
 void moveNode(Draft& draft, std::string_view id, std::string_view key, int index, Point to) {
-  const NodeList list = nodeList(existing(draft, id), key);
+  const NodeList list = nodeList(existingElement(draft, id), key);
   checkIndex(index, list.pts.size());
   draft.editElement(id, [&](Json& e) { writePoint(e[std::string(key)][static_cast<std::size_t>(index)], to); });
 }
 
 void insertNode(Draft& draft, std::string_view id, std::string_view key, int edge, Point at) {
-  const NodeList list = nodeList(existing(draft, id), key);
+  const NodeList list = nodeList(existingElement(draft, id), key);
   const std::size_t n = list.pts.size();
   checkIndex(edge, list.closed ? n : (n > 0 ? n - 1 : 0));
   draft.editElement(id, [&](Json& e) {
@@ -465,7 +403,7 @@ void insertNode(Draft& draft, std::string_view id, std::string_view key, int edg
 }
 
 void offsetEdge(Draft& draft, std::string_view id, std::string_view key, int edge, Point delta) {
-  const NodeList list = nodeList(existing(draft, id), key);
+  const NodeList list = nodeList(existingElement(draft, id), key);
   const std::size_t n = list.pts.size();
   checkIndex(edge, list.closed ? n : (n > 0 ? n - 1 : 0));
   const std::size_t i = static_cast<std::size_t>(edge), j = (i + 1) % n;
@@ -479,7 +417,7 @@ void offsetEdge(Draft& draft, std::string_view id, std::string_view key, int edg
 }
 
 void deleteNode(Draft& draft, std::string_view id, std::string_view key, int index) {
-  const NodeList list = nodeList(existing(draft, id), key);
+  const NodeList list = nodeList(existingElement(draft, id), key);
   checkIndex(index, list.pts.size());
   if (list.closed && list.pts.size() <= 3) refuse(tr("A polygon keeps at least 3 nodes."));
   if (!list.closed && list.pts.size() <= 2) refuse(tr("A polyline keeps at least 2 nodes."));
@@ -492,7 +430,7 @@ void clampOpenings(Draft& draft, const std::vector<std::string>& wallIds) {
   std::vector<std::pair<std::string, double>> changes;
   for (const JsonPtr& ptr : draft.project().elements()) {
     const Json& el = *ptr;
-    if (!isOpening(kindOf(el))) continue;
+    if (!isOpeningKind(kindOf(el))) continue;
     if (!only.empty() && !only.count(textField(el, "wall"))) continue;
     auto w = r.hostOf(el);
     auto t = number(el, "t");
@@ -510,7 +448,7 @@ std::vector<std::string> openingsOfWall(const Project& project, std::string_view
   std::vector<std::string> out;
   project.forEachElement([&](const Json& el) {
     const std::string* wall = textOf(el, "wall");
-    if (wall && *wall == wallId && isOpening(kindOf(el)))
+    if (wall && *wall == wallId && isOpeningKind(kindOf(el)))
       if (const std::string* id = textOf(el, "id")) out.push_back(*id);
   });
   return out;

@@ -3,13 +3,52 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
+#include "workspace/doc/features.hpp"
+#include "workspace/doc/i18n.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/model/build_ups.hpp"
 #include "workspace/model/grid_read.hpp"
 
 namespace harv {
 
 using gridread::number;
+
+bool pointListClosed(const Json& element, std::string_view key) {
+  return key == "poly" || flagField(element, "closed");
+}
+
+const Feature* elementFeature(const Json& element) {
+  const std::string* kind = textOf(element, "kind");
+  return kind ? features().featureOf(*kind) : nullptr;
+}
+
+const Json& existingElement(const Draft& draft, std::string_view id) {
+  const Json* el = draft.element(id);
+  if (!el) throw std::invalid_argument(fill(tr("No element \"{id}\"."), {{"id", std::string(id)}}));
+  return *el;
+}
+
+Json mmRounded(double v) { return mmValue(std::round(v * 1e6) / 1e6); }
+
+void writePoint(Json& record, Point p) {
+  if (!record.is_object()) record = Json::object();
+  record["x"] = mmRounded(p.x);
+  record["y"] = mmRounded(p.y);
+}
+
+Json pointRecord(Point p) {
+  Json r = Json::object();
+  writePoint(r, p);
+  return r;
+}
+
+std::optional<Point> readPoint(const Json& record) {
+  auto x = number(record, "x"), y = number(record, "y");
+  if (!x || !y) return std::nullopt;
+  return Point{*x, *y};
+}
 
 std::vector<Point> pointList(const Json& list) {
   std::vector<Point> out;
@@ -23,40 +62,36 @@ std::vector<Point> pointList(const Json& list) {
 }
 
 BuildUpThickness thicknessOf(const Json& buildUp) {
-  BuildUpThickness t;
-  double coreFrom = -1, coreTo = -1;
-  auto layers = buildUp.find("layers");
-  if (layers != buildUp.end() && layers->is_array()) {
-    for (const Json& layer : *layers) {
-      const double th = std::max(0.0, number(layer, "thickness").value_or(0));
-      if (const std::string* role = textOf(layer, "role"); role && *role == "core") {
-        if (coreFrom < 0) coreFrom = t.total;
-        coreTo = t.total + th;
-      }
-      t.total += th;
-    }
-  }
-  t.coreMiddle = coreFrom >= 0 ? (coreFrom + coreTo) / 2 : t.total / 2;
-  return t;
+  const std::vector<LayerBand> bands = layerBands(buildUp, "core");
+  if (bands.empty()) return {};
+  return {bands.front().hi - bands.back().lo, bands.front().hi};
 }
 
 BuildUpThicknesses buildUpThicknesses(const Project& project) {
   BuildUpThicknesses out;
-  if (const Json& list = project.get("buildUps"); list.is_array())
-    for (const Json& bu : list)
-      if (const std::string* id = textOf(bu, "id"); id && !id->empty()) out[*id] = thicknessOf(bu);
+  if (const Json& list = project.get("buildUps"); list.is_array()) {
+    for (const Json& bu : list) {
+      const std::string* use = textOf(bu, "use");
+      if (!bu.is_object() || (use && *use != "wall")) continue;
+      const BuildUpThickness t = thicknessOf(bu);
+      if (!out.fallback) out.fallback = t;
+      if (const std::string* id = textOf(bu, "id"); id && !id->empty()) out.byId.emplace(*id, t);
+    }
+  }
   return out;
 }
 
 FaceOffsets faceOffsets(const Json& wall, const BuildUpThicknesses& buildUps) {
   BuildUpThickness t{kDefaultWallThickness, kDefaultWallThickness / 2};
-  if (const std::string* id = textOf(wall, "buildUp")) {
-    if (auto it = buildUps.find(*id); it != buildUps.end() && it->second.total > 0) t = it->second;
-  }
+  const std::string* id = textOf(wall, "buildUp");
+  auto it = id ? buildUps.byId.find(*id) : buildUps.byId.end();
+  const std::optional<BuildUpThickness> chosen =
+      it != buildUps.byId.end() ? std::optional(it->second) : buildUps.fallback;
+  if (chosen && chosen->total > 0) t = *chosen;
   const std::string ref = textField(wall, "ref");
   if (ref == "outside") return {0, t.total};
   if (ref == "inside") return {t.total, 0};
-  return {t.coreMiddle, t.total - t.coreMiddle};
+  return {t.refOffset, t.total - t.refOffset};
 }
 
 std::vector<std::pair<Point, Point>> WallGeometry::faceLines() const {

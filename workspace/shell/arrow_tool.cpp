@@ -39,13 +39,6 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-std::string fmtNumber(double v) {
-  const double r = std::round(v * 10) / 10;
-  std::string s = std::to_string(r);
-  s.erase(s.find_last_not_of('0') + 1);
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
 
 }  // namespace
 
@@ -397,15 +390,9 @@ void ArrowTool::commit(ToolContext& ctx) {
 // ---- typed input ----
 
 std::vector<TrackerField> ArrowTool::tracker(const ToolContext&) const {
-  if (axisDrag_ && axisDrag_->dragging) return {{"offset", tr("Offset"), fmtNumber(axisDrag_->offset), "mm"}};
+  if (axisDrag_ && axisDrag_->dragging) return {{"offset", tr("Offset"), trackerNumber(axisDrag_->offset), "mm"}};
   if (!move_ || move_->mode == Mode::Press) return {};
-  const Point d = move_->cur - move_->start;
-  const double len = std::hypot(d.x, d.y);
-  const double angle = lockedAngle_ ? *lockedAngle_ : (len > 0 ? std::atan2(d.y, d.x) / kDegree : 0);
-  return {{"L", tr("Distance"), fmtNumber(len), "mm"},
-          {"A", tr("Angle"), fmtNumber(angle), "°"},
-          {"dx", "Δx", fmtNumber(d.x), "mm"},
-          {"dy", "Δy", fmtNumber(d.y), "mm"}};
+  return stepFields(move_->cur - move_->start, lockedAngle_);
 }
 
 void ArrowTool::typed(const std::string& field, double value, ToolContext& ctx) {

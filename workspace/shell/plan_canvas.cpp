@@ -20,6 +20,7 @@
 #include "workspace/paint/painter.hpp"
 #include "workspace/shell/arrow_tool.hpp"
 #include "workspace/shell/axis_marks.hpp"
+#include "workspace/shell/edit_tools.hpp"
 
 namespace harv {
 
@@ -154,9 +155,10 @@ QString PlanCanvas::hint() {
   return QString::fromStdString(activeTool().hint(ctx));
 }
 
-std::string PlanCanvas::typedField() const {
-  static const char* kKeys[] = {"L", "A", "dx", "dy"};
-  return kKeys[typedIndex_ % 4];
+std::string PlanCanvas::typedField() {
+  ToolContext ctx = context();
+  const std::vector<TrackerField> fields = activeTool().tracker(ctx);
+  return fields.empty() ? std::string() : fields[typedIndex_ % fields.size()].key;
 }
 
 void PlanCanvas::afterToolEvent() {
@@ -267,7 +269,8 @@ bool PlanCanvas::typedKey(QKeyEvent* e) {
   const QString text = e->text();
   if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
     const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
-    typedIndex_ = (typedIndex_ + (back ? 3 : 1)) % 4;
+    const int n = static_cast<int>(activeTool().tracker(ctx).size());
+    typedIndex_ = (typedIndex_ + (back ? n - 1 : 1)) % n;
     typed_.clear();
     return true;
   }
@@ -310,6 +313,11 @@ void PlanCanvas::keyPressEvent(QKeyEvent* e) {
   }
   PlanKey key{k, bool(e->modifiers() & Qt::ShiftModifier), bool(e->modifiers() & Qt::AltModifier),
               bool(e->modifiers() & Qt::ControlModifier)};
+  if (editShortcut(key, store_, appClipboard())) {
+    typed_.clear();
+    afterToolEvent();
+    return;
+  }
   ToolContext ctx = context();
   if (activeTool().key(key, ctx)) {
     typed_.clear();
@@ -510,13 +518,23 @@ void PlanCanvas::paintPlan(QPainter& painter) {
 
   // Selected and pre-selected elements drawn over in the selection colour.
   std::set<std::string> selected(st.selection.begin(), st.selection.end());
+  painter.setBrush(Qt::NoBrush);
   for (const Primitive& p : prims) {
     const bool sel = selected.count(p.el) > 0, pre = overlay.pre && *overlay.pre == p.el;
-    if ((!sel && !pre) || p.pts.size() < 2) continue;
+    if (!sel && !pre) continue;
+    // Filled layers are outlined by the wall's own outline primitive.
+    if (p.t == PrimType::Poly && p.fill && p.pen == std::nullopt) continue;
     painter.setPen(QPen(sel ? kSelection : kPreSelection, sel ? 2 : 3));
-    QPolygonF poly;
-    for (const Point& q : p.pts) poly << toScreen(q);
-    p.closed ? painter.drawPolygon(poly) : painter.drawPolyline(poly);
+    auto draw = [&](const std::vector<Point>& pts, bool closed) {
+      if (pts.size() < 2) return;
+      QPolygonF poly;
+      for (const Point& q : pts) poly << toScreen(q);
+      closed ? painter.drawPolygon(poly) : painter.drawPolyline(poly);
+    };
+    if (p.t == PrimType::Poly)
+      for (const Ring& r : p.rings) draw(r, true);
+    else
+      draw(p.pts, p.closed);
   }
   paintOverlay(painter, overlay);
   paintTracker(painter);

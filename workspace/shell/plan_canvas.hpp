@@ -49,7 +49,7 @@ class PlanCanvas : public QWidget {
   // The hint line text of the active tool.
   QString hint();
   // The typed input: the active field's key and what has been typed so far.
-  std::string typedField() const;
+  std::string typedField();
   QString typedText() const { return typed_; }
 
   // The primitives of the current story as drawn (for tests and the benchmark).

@@ -2,11 +2,28 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <cmath>
+#include <numbers>
+
+#include "workspace/doc/i18n.hpp"
+
 #include "workspace/shell/arrow_tool.hpp"
+#include "workspace/shell/edit_tools.hpp"
+#include "workspace/shell/wall_tool.hpp"
 
 namespace harv {
 
-PlanToolRegistry::PlanToolRegistry() { add(std::make_unique<ArrowTool>()); }
+PlanToolRegistry::PlanToolRegistry() {
+  add(std::make_unique<ArrowTool>());
+  add(std::make_unique<WallTool>());
+  add(std::make_unique<WallClickTool>(WallClickTool::Kind::Split));
+  add(std::make_unique<WallClickTool>(WallClickTool::Kind::Trim));
+  add(std::make_unique<DragTool>());
+  add(std::make_unique<RotateTool>());
+  add(std::make_unique<MirrorTool>());
+  add(std::make_unique<PasteTool>());
+  add(std::make_unique<MultiplyTool>());
+}
 PlanToolRegistry::~PlanToolRegistry() = default;
 
 void PlanToolRegistry::add(std::unique_ptr<PlanTool> tool) {
@@ -20,6 +37,23 @@ PlanTool& PlanToolRegistry::resolve(std::string_view id) {
 }
 
 PlanTool& PlanToolRegistry::arrow() { return *tools_.find(std::string_view("arrow"))->second; }
+
+std::string trackerNumber(double v) {
+  const double r = std::round(v * 10) / 10;
+  std::string s = std::to_string(r);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::vector<TrackerField> stepFields(Point d, std::optional<double> lockedAngle) {
+  const double len = std::hypot(d.x, d.y);
+  const double angle = lockedAngle ? *lockedAngle : (len > 0 ? std::atan2(d.y, d.x) * (180 / std::numbers::pi) : 0);
+  return {{"L", tr("Distance"), trackerNumber(len), "mm"},
+          {"A", tr("Angle"), trackerNumber(angle), "°"},
+          {"dx", "Δx", trackerNumber(d.x), "mm"},
+          {"dy", "Δy", trackerNumber(d.y), "mm"}};
+}
 
 std::string toolForKey(int qtKey) {
   switch (qtKey) {

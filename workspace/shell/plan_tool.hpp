@@ -116,6 +116,12 @@ class PlanToolRegistry {
 
 namespace harv {
 
+// A number as the typed-input fields show it: at most one decimal, no trailing zeros.
+std::string trackerNumber(double v);
+// The typed-input fields of a step `d` from a base point: L distance, A angle (the locked one
+// when set), Δx, Δy.
+std::vector<TrackerField> stepFields(Point d, std::optional<double> lockedAngle);
+
 // The tool of a single-key shortcut of the plan (W wall, C column, B beam, S slab, R roof,
 // D door, N window, Z zone, I stair, M dim, T text, L line2d, P poly2d, X section); empty
 // for any other key.

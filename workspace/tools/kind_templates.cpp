@@ -10,6 +10,7 @@
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/tool.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/model/walls.hpp"
 
 namespace harv {
 namespace {
@@ -75,34 +76,8 @@ double storyHeight(const Project& p, const std::string& story) {
   return s ? number(*s, "height", 0) : 0;
 }
 
-// The story just above (the smallest elevation above this one's), or empty.
-std::string storyAbove(const Project& p, const std::string& story) {
-  const Json* s = findStory(p, story);
-  if (!s) return {};
-  const double own = number(*s, "elevation", 0);
-  std::string best;
-  double bestElevation = 0;
-  for (const Json& o : stories(p)) {
-    if (!o.is_object()) continue;
-    const double e = number(o, "elevation", 0);
-    if (e > own && (best.empty() || e < bestElevation)) {
-      best = textField(o, "id");
-      bestElevation = e;
-    }
-  }
-  return best;
-}
-
 // Linked to the story above, else fixed at the story height.
-Json linkedTop(const Project& p, const std::string& story) {
-  const std::string above = storyAbove(p, story);
-  Json top = Json::object();
-  top["mode"] = above.empty() ? "height" : "story";
-  if (!above.empty()) top["story"] = above;
-  top["offset"] = 0;
-  top["height"] = storyHeight(p, story);
-  return top;
-}
+Json linkedTop(const Project& p, const std::string& story) { return newWallTop(p, story, storyHeight(p, story), true); }
 
 bool frameOn(const Project& p) {
   const Json& frame = p.get("frame");
