@@ -6,7 +6,9 @@
 
 #include "workspace/doc/features.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/model/build_ups.hpp"
 #include "workspace/model/element_edit.hpp"
+#include "workspace/model/element_geometry.hpp"
 #include "workspace/model/wall_joins.hpp"
 
 namespace harv {
@@ -49,14 +51,27 @@ void drawWalls(const Project& project, std::string_view story, const PlanOptions
                                                                                : std::nullopt};
     }
   const bool layered = options.S <= kLayeredUpToScale;
+  const BuildUpThicknesses thicknesses = buildUpThicknesses(project);
   for (const WallShape& w : walls->walls) {
     const Json* el = project.element(w.id);
     const std::string layer = el ? textField(*el, "layer") : std::string();
     if (layered) {
+      // Insulation is drawn as waves along the middle of its band.
+      const auto geometry = el ? wallGeometry(*el, thicknesses) : std::nullopt;
+      const Json* buildUp = el ? wallBuildUp(project, *el) : nullptr;
+      const std::vector<LayerBand> bands = buildUp ? layerBands(*buildUp, textField(*el, "ref")) : std::vector<LayerBand>{};
       for (const WallLayerShape& l : w.layers) {
         auto f = fills.find(l.material);
         if (f == fills.end() || f->second.first.empty() || l.shapes.empty()) continue;
-        Primitive p = Primitive::poly(layer, std::nullopt, ringsOf(l.shapes), PolyFill{f->second.first, f->second.second, std::nullopt, {}});
+        PolyFill fill{f->second.first, f->second.second, std::nullopt, {}};
+        for (const LayerBand& b : bands)
+          if (b.index == l.index && geometry) {
+            // Run past the ends: a mitred corner reaches beyond them; the layer's rings clip.
+            const double mid = (b.hi + b.lo) / 2, past = geometry->faces.left + geometry->faces.right;
+            fill.insulation.push_back({geometry->a + geometry->n * mid - geometry->d * past,
+                                       geometry->b + geometry->n * mid + geometry->d * past, b.hi - b.lo});
+          }
+        Primitive p = Primitive::poly(layer, std::nullopt, ringsOf(l.shapes), std::move(fill));
         p.el = w.id;
         out.push_back(std::move(p));
       }

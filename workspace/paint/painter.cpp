@@ -47,10 +47,11 @@ class PrimitivePainter {
   QPen pen(const std::string& col, double weightMm, const std::vector<double>& dash,
            double dashOffsetMm = 0) {
     const double w = std::max(kMinWeight, weightMm);
-    const double px = w * m_.pxPerMm;
+    const double perMm = m_.penPxPerMm > 0 ? m_.penPxPerMm : m_.pxPerMm;
+    const double px = w * perMm;
     const bool hairline = m_.hairlines && px < 1;
     // Dash lengths are given to Qt in pen widths; a hairline's width is one pixel.
-    const double unitMm = hairline ? 1 / m_.pxPerMm : w;
+    const double unitMm = hairline ? 1 / perMm : w;
     QPen qp(color(col), hairline ? 0 : px, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     double total = 0;
     bool usable = !dash.empty();

@@ -22,6 +22,9 @@ struct DeviceMapping {
   // Lines thinner than a device pixel drawn as one-pixel hairlines: the screen's choice (a
   // faint sub-pixel line is hard to see and slow to antialias); pictures keep true weights.
   bool hairlines = false;
+  // Device units per paper mm for pen widths and dashes when they must not grow with the
+  // zoom (the screen: closer than paper size lines keep their paper width); 0 = pxPerMm.
+  double penPxPerMm = 0;
 
   QPointF map(Point p) const {
     return {origin.x() + (p.x - extent.x0) / scale * pxPerMm,

@@ -481,6 +481,7 @@ void PlanCanvas::paintBase(QPainter& painter, const Overlay& overlay) {
   mapping.extent = {corner.x, corner.y - height() * mmPerPx_, corner.x + width() * mmPerPx_, corner.y};
   mapping.origin = QPointF(0, 0);
   mapping.hairlines = true;
+  mapping.penPxPerMm = std::min(mapping.pxPerMm, logicalDpiX() / 25.4);
   const DrawingStyle style = drawingStyle(st.project, st.penSet, st.combo, scale);
   if (overlay.fade.empty()) {
     paintPrimitives(painter, prims, mapping, style);
