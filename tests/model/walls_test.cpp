@@ -190,7 +190,7 @@ TEST_F(WallOps, AdjustTakesTheEndNearerTheTargetLine) {
   draft.putElement(wall("w2", {0, 1000}, {3000, 1000}));
   draft.putElement(wall("along", {0, 0}, {0, 3000}));
   EXPECT_EQ(adjustWalls(draft, {"w1", "w2", "along"}, {3640, -5000}, {3640, 5000}),
-            "Walls adjusted: 2.");
+            "Adjusted 2 walls");
   EXPECT_EQ(end("w1", "b"), (Point{3640, 0}));
   EXPECT_EQ(end("w2", "b"), (Point{3640, 1000}));
   EXPECT_EQ(end("along", "b"), (Point{0, 3000}));
@@ -265,7 +265,7 @@ TEST_F(WallOps, RefusalsSayWhatToDoAndChangeNothing) {
        },
        "Trim: click a wall part between two crossing walls."},
       {"intersect parallel", [&](Draft& d) { intersectWalls(d, "w1", "w2"); },
-       "Intersect: the walls are parallel and never meet."},
+       "Intersect: the walls are parallel."},
       {"intersect a line", [&](Draft& d) { intersectWalls(d, "w1", "ln"); },
        "Intersect: click a wall."},
       {"adjust nothing",
@@ -277,7 +277,7 @@ TEST_F(WallOps, RefusalsSayWhatToDoAndChangeNothing) {
        [&](Draft& d) {
          adjustWalls(d, {"w1"}, {0, 3000}, {1, 3000});
        },
-       "Adjust: the selected walls run parallel to the target — nothing to adjust."},
+       "Adjust: the walls are parallel to the target."},
       {"offset nothing", [&](Draft& d) { offsetWalls(d, {}, 100, false, ids); },
        "Offset: click a wall."},
       {"offset zero", [&](Draft& d) { offsetWalls(d, {"w1"}, 0, false, ids); },

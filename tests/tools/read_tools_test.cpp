@@ -412,12 +412,12 @@ TEST(ReadTools, ListLibraryTablesAndQueries) {
        "labour (fixing) |"},
       {{{"kind", "buildups"}, {"query", "bu-ext01"}},
        "1 build-up(s) matching \"bu-ext01\"\n"
-       "| id       | use  | name                             | total | layers                      "
-       "                              |\n"
-       "|----------|------|----------------------------------|-------|-----------------------------"
-       "------------------------------|\n"
-       "| bu-ext01 | wall | EXT-01 Hybrid timber 105 — larch |   163 | m-larch 18 + m-cavity 18 + "
-       "m-osb 9 + m-gw16 105 + m-pb 13 |"},
+       "| id       | code   | use  | name                             | total | layers                       "
+       "                               |     U | used by |\n"
+       "|----------|--------|------|----------------------------------|-------|------------------------------"
+       "-------------------------------|-------|---------|\n"
+       "| bu-ext01 | EXT-01 | wall | EXT-01 Hybrid timber 105 — larch | 162.5 | m-larch 18 + m-cavity 18 + "
+       "m-osb 9 + m-gw16 105 + m-pb 12.5 | 0.446 |       2 |"},
       {{{"kind", "products"}},
        "1 product(s)\n"
        "| id       | maker   | series | name          | category | w×h         |   U |\n"

@@ -5,9 +5,10 @@
 namespace harv {
 
 // The sample's project data: name, site, storeys and the grid axes X1…X8, Y1…Y7. The model
-// of the house is added by the features' `sample` hooks.
+// of the house is added by sampleHouse.
 Project sampleHouseBase();
-// The whole sample: the base, normalised, with every feature's sample content.
+// The whole sample: the base with the walls of both storeys (data/sample-house-walls.json),
+// normalised, with every feature's sample content.
 Project sampleHouse();
 
 }  // namespace harv

@@ -333,7 +333,7 @@ std::string intersectWalls(Draft& draft, std::string_view id1, std::string_view 
   const Line l1 = requireWall(draft, id1, notWall), l2 = requireWall(draft, id2, notWall);
   if (id1 == id2) refuse(tr("Intersect: click a second wall."));
   const auto p = crossingWithLine(l1, l2.a, l2.b);
-  if (!p) refuse(tr("Intersect: the walls are parallel and never meet."));
+  if (!p) refuse(tr("Intersect: the walls are parallel."));
   const auto e1 = endsTo(l1, *p), e2 = endsTo(l2, *p);
   if (distance(e1.first, e1.second) < kWallEndTolerance ||
       distance(e2.first, e2.second) < kWallEndTolerance)
@@ -341,7 +341,7 @@ std::string intersectWalls(Draft& draft, std::string_view id1, std::string_view 
   setEnds(draft, id1, e1.first, e1.second);
   setEnds(draft, id2, e2.first, e2.second);
   clampOpenings(draft, {std::string(id1), std::string(id2)});
-  return tr("Walls joined at their crossing.");
+  return tr("Walls meet at their crossing");
 }
 
 std::string adjustWalls(Draft& draft, const std::vector<std::string>& ids, Point from, Point to) {
@@ -355,19 +355,19 @@ std::string adjustWalls(Draft& draft, const std::vector<std::string>& ids, Point
     auto p = crossingWithLine(*line, from, to);
     if (!p) continue;
     const auto ends = endsTo(*line, *p);
-    if (distance(ends.first, ends.second) < kWallEndTolerance)
-      refuse(tr("Adjust: a wall would shrink to nothing — the target lies on its far end."));
+    // A wall whose other end lies on the crossing would shrink to nothing: it is left.
+    if (distance(ends.first, ends.second) < kWallEndTolerance) continue;
     changes.emplace_back(id, ends);
   }
   if (changes.empty())
-    refuse(tr("Adjust: the selected walls run parallel to the target — nothing to adjust."));
+    refuse(tr("Adjust: the walls are parallel to the target."));
   std::vector<std::string> done;
   for (const auto& [id, ends] : changes) {
     setEnds(draft, id, ends.first, ends.second);
     done.push_back(id);
   }
   clampOpenings(draft, done);
-  return fill(tr("Walls adjusted: {n}."), {{"n", std::to_string(done.size())}});
+  return fill(tr(done.size() == 1 ? "Adjusted {n} wall" : "Adjusted {n} walls"), {{"n", std::to_string(done.size())}});
 }
 
 std::string offsetWalls(Draft& draft, const std::vector<std::string>& ids, double distance,

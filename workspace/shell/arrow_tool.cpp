@@ -15,6 +15,7 @@
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/model/grid.hpp"
 #include "workspace/shell/axis_marks.hpp"
+#include "workspace/shell/wall_edit_tools.hpp"
 
 namespace harv {
 
@@ -194,6 +195,7 @@ void ArrowTool::down(const PlanEvent& e, ToolContext& ctx) {
     store.flash(fill(tr("Layer of this {kind} is locked"), {{"kind", tr(kindOf(project, top))}}));
     return;
   }
+  if (e.ctrl && !e.shift && kindOf(project, top) == "wall") return trimWallAt(store, top, e.p);
   if (e.shift) {
     std::vector<std::string> next = selection;
     if (auto it = std::find(next.begin(), next.end(), top); it != next.end())

@@ -18,6 +18,7 @@
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/element_transform.hpp"
+#include "workspace/shell/wall_edit_tools.hpp"
 
 namespace harv {
 
@@ -86,17 +87,36 @@ EditClipboard& appClipboard() {
   return clip;
 }
 
+namespace {
+
+void startTool(Store& store, const char* tool) {
+  StateChange change;
+  change.tool = tool;
+  store.set(change);
+}
+
+// Ctrl+Alt keys of the wall editing tools.
+bool wallToolShortcut(const PlanKey& k, Store& store) {
+  switch (k.key) {
+    case Qt::Key_S:
+    case Qt::Key_T:
+      if (k.shift) return false;
+      startTool(store, k.key == Qt::Key_S ? "wallsplit" : "walltrim");
+      return true;
+    case Qt::Key_O: startWallOffset(store, k.shift); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool editShortcut(const PlanKey& k, Store& store, EditClipboard& clip) {
-  if (!k.ctrl || k.alt) return false;
+  if (!k.ctrl) return false;
+  if (k.alt) return wallToolShortcut(k, store);
   const std::vector<std::string> selection = store.state().selection;
   const auto needSelection = [&] {
     if (selection.empty()) store.flash(tr("Select elements first."));
     return !selection.empty();
-  };
-  const auto startTool = [&](const char* tool) {
-    StateChange change;
-    change.tool = tool;
-    store.set(change);
   };
   switch (k.key) {
     case Qt::Key_C:
@@ -116,7 +136,7 @@ bool editShortcut(const PlanKey& k, Store& store, EditClipboard& clip) {
       else if (k.shift)
         pasteInPlace(store, clip);
       else
-        startTool("paste");
+        startTool(store, "paste");
       return true;
     case Qt::Key_U:
     case Qt::Key_D:
@@ -124,7 +144,19 @@ bool editShortcut(const PlanKey& k, Store& store, EditClipboard& clip) {
     case Qt::Key_M:
       if (k.shift) return false;
       if (needSelection())
-        startTool(k.key == Qt::Key_U ? "multiply" : k.key == Qt::Key_D ? "drag" : k.key == Qt::Key_E ? "rotate" : "mirror");
+        startTool(store, k.key == Qt::Key_U ? "multiply" : k.key == Qt::Key_D ? "drag" : k.key == Qt::Key_E ? "rotate" : "mirror");
+      return true;
+    case Qt::Key_Minus:
+      if (selectedWalls(store).empty())
+        store.flash(tr("Adjust: select the walls to extend / shorten first, then Ctrl+-"));
+      else
+        startTool(store, "walladjust");
+      return true;
+    case Qt::Key_Equal:
+      if (const std::vector<std::string> walls = selectedWalls(store); walls.size() == 2)
+        intersectWallPair(store, walls[0], walls[1]);
+      else
+        startTool(store, "wallintersect");
       return true;
     default: return false;
   }
@@ -170,6 +202,7 @@ void ClickTool::finish(std::vector<Point> pts, ToolContext& ctx) {
   try {
     ctx.store.apply(label(ctx), [&](Draft& d) { made = edit(d, pts, ctx); });
     if (!made.empty()) ctx.store.select(made);
+    committed(ctx);
   } catch (const std::invalid_argument& err) {
     ctx.store.flash(tr(err.what()));
   }

@@ -30,7 +30,9 @@ EditClipboard& appClipboard();
 
 // The editing keys of the plan: Ctrl+C copy, Ctrl+X cut (one undo step), Ctrl+V paste (the
 // paste tool), Ctrl+Shift+V paste in place (one undo step), Ctrl+U multiply, Ctrl+D drag,
-// Ctrl+E rotate, Ctrl+M mirror. True when the key was one of them.
+// Ctrl+E rotate, Ctrl+M mirror; the wall editing tools: Ctrl+Alt+S split, Ctrl+Alt+T trim,
+// Ctrl+- adjust (the selected walls), Ctrl+= intersect (two selected walls at once, else the
+// tool), Ctrl+Alt+O offset, Ctrl+Alt+Shift+O offset a copy. True when the key was one of them.
 bool editShortcut(const PlanKey& k, Store& store, EditClipboard& clip);
 
 // What the tools share: the clicked points, the snapped pointer, the ghost, Esc, the hand-back
@@ -61,6 +63,8 @@ class ClickTool : public PlanTool {
   virtual std::vector<std::pair<Point, Point>> guides(const std::vector<Point>& pts) const;
   // The ghost fades the selection in its old place (not for tools that copy).
   virtual bool fades() const { return true; }
+  // Called after the change was committed, before the hand-back to the Arrow tool.
+  virtual void committed(ToolContext&) {}
 
   // Commits the change for `pts`, or flashes why not; hands back to the Arrow tool.
   void finish(std::vector<Point> pts, ToolContext& ctx);

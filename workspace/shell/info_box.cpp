@@ -11,6 +11,7 @@
 #include "workspace/doc/store.hpp"
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/shell/wall_info.hpp"
 #include "workspace/tools/answer_format.hpp"
 
 namespace harv {
@@ -75,14 +76,17 @@ InfoBox::InfoBox(Store& store, QWidget* parent) : QWidget(parent), store_(store)
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layer_ = new QComboBox(this);
   layer_->setObjectName("infoLayer");
+  wallInfo_ = new WallInfo(store_, this);
   layout->addWidget(text_);
+  layout->addWidget(wallInfo_);
   layout->addWidget(layer_);
   layout->addStretch(1);
   connect(layer_, &QComboBox::activated, this, [this](int index) {
     if (filling_) return;
     const std::string layer = layer_->itemData(index).toString().toStdString();
     const std::vector<std::string> ids = store_.state().selection;
-    store_.apply("Element layer", [&](Draft& d) {
+    const bool walls = wallInfo_->wallIds().size() == ids.size();
+    store_.apply(walls ? kLabelChangeLayer : std::string_view("Element layer"), [&](Draft& d) {
       for (const std::string& id : ids) d.editElement(id, [&](Json& el) { el["layer"] = layer; });
     });
   });
@@ -98,6 +102,7 @@ void InfoBox::refresh() {
   const StoreState& st = store_.state();
   layer_->clear();
   layer_->setVisible(!st.selection.empty());
+  wallInfo_->setVisible(!wallInfo_->wallIds().empty());
   std::set<std::string> current;
   for (const std::string& id : st.selection)
     if (const Json* el = st.project.element(id)) current.insert(textField(*el, "layer"));

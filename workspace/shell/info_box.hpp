@@ -1,6 +1,7 @@
 #pragma once
 // The Info Box: what is selected (kind, id, story, layer, its main measures) or, with nothing
-// selected, the active tool and the story. The layer of the selection can be changed here.
+// selected, the active tool and the story. The layer of the selection can be changed here;
+// selected walls also show their own fields (WallInfo).
 #include <QWidget>
 #include <string>
 
@@ -10,6 +11,7 @@ class QComboBox;
 namespace harv {
 
 class Store;
+class WallInfo;
 
 // The Info Box's lines for the current selection, in the interface language (tests read these).
 std::string infoBoxText(const Store& store);
@@ -26,6 +28,7 @@ class InfoBox : public QWidget {
   Store& store_;
   QLabel* text_ = nullptr;
   QComboBox* layer_ = nullptr;
+  WallInfo* wallInfo_ = nullptr;
   int listener_ = 0;
   bool filling_ = false;
 };

@@ -283,9 +283,11 @@ void MainWindow::buildMenus() {
   QAction* below = view->addAction(t("Story below"), this, [this] { stepStory(-1); });
   below->setShortcut(QKeySequence("Ctrl+Down"));
   view->addSeparator();
-  view->addAction(t("Zoom in"), QKeySequence::ZoomIn, this,
+  // Ctrl+- and Ctrl+= belong to the plan's wall tools (adjust, intersect); + and − on the
+  // canvas zoom.
+  view->addAction(t("Zoom in"), this,
                   [this] { canvas_->zoomAt(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0), 1.25); });
-  view->addAction(t("Zoom out"), QKeySequence::ZoomOut, this,
+  view->addAction(t("Zoom out"), this,
                   [this] { canvas_->zoomAt(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0), 1 / 1.25); });
   view->addAction(t("Fit the story"), QKeySequence("Ctrl+0"), this, [this] { canvas_->fit(); });
   view->addSeparator();

@@ -9,6 +9,7 @@
 
 #include "workspace/shell/arrow_tool.hpp"
 #include "workspace/shell/edit_tools.hpp"
+#include "workspace/shell/wall_edit_tools.hpp"
 #include "workspace/shell/wall_tool.hpp"
 
 namespace harv {
@@ -18,6 +19,9 @@ PlanToolRegistry::PlanToolRegistry() {
   add(std::make_unique<WallTool>());
   add(std::make_unique<WallClickTool>(WallClickTool::Kind::Split));
   add(std::make_unique<WallClickTool>(WallClickTool::Kind::Trim));
+  add(std::make_unique<WallAdjustTool>());
+  add(std::make_unique<WallIntersectTool>());
+  add(std::make_unique<WallOffsetTool>());
   add(std::make_unique<DragTool>());
   add(std::make_unique<RotateTool>());
   add(std::make_unique<MirrorTool>());

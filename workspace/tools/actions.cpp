@@ -9,6 +9,7 @@
 #include "workspace/tools/grid_actions.hpp"
 #include "workspace/tools/project_actions.hpp"
 #include "workspace/tools/story_tools.hpp"
+#include "workspace/tools/wall_tools.hpp"
 
 namespace harv {
 namespace {
@@ -106,6 +107,7 @@ ActionRegistry& actionRegistry() {
     registerGridActions(r);
     registerStoryActions(r);
     registerProjectActions(r);
+    addWallActions(r);
     return r;
   }();
   return registry;

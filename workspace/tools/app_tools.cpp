@@ -8,6 +8,7 @@
 #include "workspace/tools/element_ops.hpp"
 #include "workspace/tools/read_tools.hpp"
 #include "workspace/tools/story_tools.hpp"
+#include "workspace/tools/wall_tools.hpp"
 #include "workspace/doc/record_fields.hpp"
 
 namespace harv {
@@ -162,6 +163,7 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
   tools.add(readTool(session, "list_library",
                      "The library: objects, products, buildups, materials, finishes or layers, filtered by a query.",
                      listLibraryArgs(), Json{{"kind", "buildups"}}, &listLibrary));
+  registerAddWallTool(tools, session);
 
   Tool update{"update_element",
               "Changes fields of any element: id + patch (null removes a field; objects merge, points replace), "
@@ -236,6 +238,7 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
     return session.edit(setStoryLabel(args), [&](Draft& d) { return setStory(d, args, session.newId); });
   };
   tools.add(story);
+  registerSetBuildUpTool(tools, session);
 
   tools.add(Tool{"undo", "Undoes the last change made through these tools in this session.", Schema::object({}),
                  Json::object(), [&session](const Json&) { return ToolResult::text(session.undo()); }});

@@ -149,11 +149,15 @@ Json wall(const Project& p, const std::string& story, Json& given) {
 }
 
 void finishWall(const Project& p, Json& el) {
-  if (el.contains("buildUp") && el["buildUp"].is_string()) requireBuildUp(p, textField(el, "buildUp"), "wall");
+  if (el.contains("buildUp")) {
+    const std::string id = textField(el, "buildUp");
+    const Json* bu = findById(p, "buildUps", id);
+    const std::string use = bu ? textField(*bu, "use") : std::string();
+    if (!bu || !(use.empty() || use == "wall")) refuse("No wall build-up \"" + id + "\".");
+  }
   Point a, b;
   if (wallEnds(el, a, b) && distance(a, b) < setting("wall", "minLength").get<double>())
-    refuse("Wall " + fmtPoint(a) + " → " + fmtPoint(b) + " is shorter than " +
-           fmtMm(setting("wall", "minLength").get<double>()) + " mm.");
+    refuse("The wall is shorter than " + fmtMm(setting("wall", "minLength").get<double>()) + " mm.");
 }
 
 Json opening(std::string_view kind, const Project& p, Json& given) {

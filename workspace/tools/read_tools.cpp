@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/tool.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/model/build_ups.hpp"
 
 namespace harv {
 namespace {
@@ -82,13 +84,6 @@ void addKinds(std::set<std::string>& kinds, const std::string& kind) {
     kinds.insert({"door", "window"});
   else
     kinds.insert(kind);
-}
-
-double buildUpTotal(const Json& buildUp) {
-  double total = 0;
-  if (const Json* layers = member(buildUp, "layers"); layers && layers->is_array())
-    for (const Json& layer : *layers) total += number(layer, "thickness").value_or(0);
-  return total;
 }
 
 std::optional<double> wallLength(const Json& wall) {
@@ -560,15 +555,38 @@ std::string prices(const Json& material) {
   return joined(out, "; ");
 }
 
-std::vector<std::string> libraryRow(const std::string& kind, const Json& item) {
+// A U-value with three decimals ("0.446").
+std::string uText(double u) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", u);
+  return text;
+}
+
+// How many elements use a build-up.
+std::size_t buildUpUsers(const Project& project, const std::string& id) {
+  std::size_t n = 0;
+  project.forEachElement([&](const Json& el) {
+    if (textField(el, "buildUp") == id) ++n;
+  });
+  return n;
+}
+
+std::vector<std::string> libraryRow(const Project& project, const std::string& kind, const Json& item) {
   if (kind == "buildups") {
     std::vector<std::string> layers;
     if (const Json* list = member(item, "layers"); list && list->is_array())
       for (const Json& layer : *list)
-        layers.push_back(textField(layer, "material") + " " + mmOf(layer, "thickness"));
+        layers.push_back(textField(layer, "material") + " " + fmtNum(number(layer, "thickness").value_or(0)));
     const std::string use = textField(item, "use");
-    return {textField(item, "id"), use.empty() ? "wall" : use, textField(item, "name"),
-            fmtMm(buildUpTotal(item)), joined(layers, " + ")};
+    const std::optional<double> u = uValue(project, item);
+    return {textField(item, "id"),
+            buildUpCode(textField(item, "name")),
+            use.empty() ? "wall" : use,
+            textField(item, "name"),
+            fmtNum(totalThickness(item)),
+            joined(layers, " + "),
+            u ? uText(*u) : "n/a",
+            std::to_string(buildUpUsers(project, textField(item, "id")))};
   }
   if (kind == "materials") {
     // λ keeps its third decimal (glass wool 0.045 is not 0.05).
@@ -598,7 +616,7 @@ struct Library {
 
 const Library& library(const std::string& kind) {
   static const Library buildUps{
-      "buildUps", "build-up(s)", {"id", "use", "name", "total", "layers"}};
+      "buildUps", "build-up(s)", {"id", "code", "use", "name", "total", "layers", "U", "used by"}};
   static const Library materials{
       "materials", "material(s)", {"id", "name", "category", "λ", "prices"}};
   static const Library layers{"layers", "layer(s)", {"id", "name", "code", "visible"}};
@@ -842,7 +860,7 @@ std::string listLibrary(const Project& project, const Json& args) {
   if (items.is_array())
     for (const Json& item : items) {
       if (!item.is_object()) continue;
-      std::vector<std::string> row = libraryRow(kind, item);
+      std::vector<std::string> row = libraryRow(project, kind, item);
       if (!query.empty() && !containsNoCase(joined(row, " "), query)) continue;
       for (std::string& c : row) c = cell(std::move(c));
       rows.push_back(std::move(row));
