@@ -238,3 +238,35 @@ TEST_F(Axes, ADraggedAxisSnapsToTheModuleAndATypedOffsetIsExact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Plan, StretchingAnEndTakesTheJoinedEndsOfSelectedWallsAlong) {
+  store.apply("Corner", [](harv::Draft& d) {
+    d.putElement(Json{{"id", "w2"}, {"kind", "wall"}, {"story", "s-1f"}, {"layer", "l-wall-ext"},
+                      {"a", pt(3640, -2000)}, {"b", pt(3640, 0)}, {"buildUp", "bu-int01"}, {"ref", "core"}});
+  });
+  // One selected wall: only its own end moves.
+  store.select({"w1"});
+  const QPoint corner = at({3640, -2000});
+  press(corner);
+  moveToPx(corner + QPoint(10, 0));
+  moveToPx(at({4000, -2000}));
+  release(at({4000, -2000}));
+  EXPECT_EQ(pointOf(el("w1")["b"]), (Point{4000, -2000}));
+  EXPECT_EQ(pointOf(el("w2")["a"]), (Point{3640, -2000}));
+  store.undo();
+
+  // Both selected: the corner moves as one, one undo step.
+  const std::size_t steps = store.state().past.size();
+  store.select({"w1", "w2"});
+  press(corner);
+  moveToPx(corner + QPoint(10, 0));
+  moveToPx(at({4000, -2500}));
+  release(at({4000, -2500}));
+  EXPECT_EQ(pointOf(el("w1")["b"]), (Point{4000, -2500}));
+  EXPECT_EQ(pointOf(el("w2")["a"]), (Point{4000, -2500}));
+  EXPECT_EQ(store.state().past.size(), steps + 1);
+}
+
+}  // namespace

@@ -125,6 +125,18 @@ void ArrowTool::startMove(const ToolContext& ctx, Point start, Point screen, std
       case HandleKind::Centre: m.op = Op::Move; break;
     }
     if (m.op != Op::Move) m.ids = {grab->el};
+    if (m.op == Op::End) {
+      const Project& project = ctx.store.project();
+      for (const std::string& id : ctx.store.state().selection) {
+        const Json* el = id == grab->el ? nullptr : project.element(id);
+        if (!el || textField(*el, "kind") != "wall") continue;
+        for (Handle& h : elementHandles(project, *el))
+          if (h.kind == HandleKind::End && distance(h.at, grab->handle.at) <= kJoinedEndMm) {
+            m.joined.push_back({id, std::move(h)});
+            m.ids.push_back(id);
+          }
+      }
+    }
     m.start = m.cur = grab->handle.at;
   }
   m.grab = std::move(grab);
@@ -353,7 +365,10 @@ void ArrowTool::runEdit(Draft& draft) const {
   const Grab& g = *m.grab;
   switch (m.op) {
     case Op::Move: moveElements(draft, m.ids, delta); break;
-    case Op::End: stretchEnd(draft, g.el, g.handle.index, g.handle.at + delta); break;
+    case Op::End:
+      stretchEnd(draft, g.el, g.handle.index, g.handle.at + delta);
+      for (const Grab& other : m.joined) stretchEnd(draft, other.el, other.handle.index, g.handle.at + delta);
+      break;
     case Op::Node: moveNode(draft, g.el, g.handle.key, g.handle.index, g.handle.at + delta); break;
     case Op::Insert: insertNode(draft, g.el, g.handle.key, g.handle.index, g.handle.at + delta); break;
     case Op::Offset: offsetEdge(draft, g.el, g.handle.key, g.handle.index, delta); break;

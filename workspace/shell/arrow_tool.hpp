@@ -30,6 +30,8 @@ class ArrowTool : public PlanTool {
   static constexpr double kMarqueePx = 2;
   static constexpr double kMinMoveMm = 0.5;
   static constexpr std::chrono::milliseconds kHoverEvery{16};
+  // Wall ends this close to a stretched end move with it when their walls are selected too.
+  static constexpr double kJoinedEndMm = 2;
 
   enum class PickMode { Off, Pick, Inject };
   enum class Op { Move, End, Node, Insert, Offset };
@@ -68,6 +70,7 @@ class ArrowTool : public PlanTool {
     std::vector<std::string> ids;
     Op op = Op::Move;
     bool selectOnly = false;
+    std::vector<Grab> joined;  // ends of other selected walls at the grabbed end: they go with it
   };
   struct Marquee {
     Point start, cur;
