@@ -55,10 +55,7 @@ struct EditTools : ::testing::Test, harv::testing::PlanEvents {
     change.tool = tool;
     store.set(change);
   }
-  harv::ToolContext context() {
-    return harv::ToolContext{store, [] { return 10.0; },
-                             [](Point p, const harv::SnapAsk&) { return harv::SnapResult{p, "free", ""}; }, 100};
-  }
+  harv::ToolContext context() { return canvas.context(); }
   std::size_t steps() const { return store.state().past.size(); }
 };
 

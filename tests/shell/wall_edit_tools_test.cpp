@@ -195,8 +195,7 @@ TEST_F(WallEditing, OffsetMovesByThePointersDistanceAcrossTheWall) {
   EXPECT_EQ(store.state().tool, "walloffset");
   // Snap off: the exact distance, negative to the right (inside) of the wall.
   moveTo({2500, -450});
-  const harv::ToolContext ctx{store, [] { return 10.0; },
-                              [](Point p, const harv::SnapAsk&) { return harv::SnapResult{p, "free", ""}; }, 100};
+  const harv::ToolContext ctx = canvas.context();
   ASSERT_EQ(canvas.activeTool().tracker(ctx).size(), 1u);
   EXPECT_EQ(canvas.activeTool().tracker(ctx)[0].value, "-452");
   click({2500, -450});

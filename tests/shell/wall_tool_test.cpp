@@ -65,11 +65,7 @@ TEST_F(WallDrawing, RectangleMakesFourWallsClockwiseInOneStep) {
   EXPECT_TRUE(walls().empty());
   moveTo({9100, 7280});
   // The ghost of the four pending walls.
-  harv::ToolContext ctx{store, [] { return 10.0; },
-                        [](Point p, const harv::SnapAsk&) {
-                          return harv::SnapResult{p, "free", ""};
-                        },
-                        100};
+  harv::ToolContext ctx = canvas.context();
   EXPECT_FALSE(canvas.activeTool().overlay(ctx).prims.empty());
   click({9100, 7280});
   EXPECT_EQ(lines(), (Lines{{{0, 0}, {0, 7280}},

@@ -13,6 +13,7 @@
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/drawing/plan_view.hpp"
+#include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid.hpp"
 #include "workspace/shell/axis_marks.hpp"
 #include "workspace/shell/wall_edit_tools.hpp"
@@ -25,10 +26,9 @@ constexpr double kDegree = std::numbers::pi / 180;
 
 // Fields that place or name an element rather than set it up: picking settings leaves them.
 bool isPlacement(const std::string& key) {
-  static const std::set<std::string> kPlacement{"id",   "kind", "story", "a",    "b",     "poly",  "pts",
-                                                "points", "at", "c",     "t",    "wall",  "seed",  "base",
-                                                "name", "nameJa", "number", "mark", "attach"};
-  return kPlacement.count(key) > 0;
+  static const std::set<std::string> kNaming{"id",   "kind",   "story",  "t",    "wall",
+                                             "name", "nameJa", "number", "mark", "attach"};
+  return kNaming.count(key) > 0 || std::find(std::begin(kPlacingKeys), std::end(kPlacingKeys), key) != std::end(kPlacingKeys);
 }
 
 std::string kindOf(const Project& p, const std::string& id) {
@@ -74,7 +74,7 @@ std::string ArrowTool::hint(const ToolContext& ctx) const {
         "clicks, more elements · Esc stops");
   if (axisDrag_ && axisDrag_->dragging) {
     std::string name;
-    for (const AxisMark& m : axisMarks(ctx.store.project(), ctx.store.state().story, ctx.scale))
+    for (const AxisMark& m : ctx.axes())
       if (m.id == axisDrag_->grabbed) name = m.name;
     return fill(tr("MOVE AXIS {name} — across the axis · snaps to walls, columns, other axes and the module · type "
                    "the offset + Enter · Alt = free · Esc cancels"),
@@ -581,7 +581,7 @@ std::string ArrowTool::axisAt(const PlanEvent& e, const ToolContext& ctx, double
   const double mmPerPx = ctx.mmPerPx();
   std::string best;
   double bestD = 1e300;
-  for (const AxisMark& m : axisMarks(ctx.store.project(), ctx.store.state().story, ctx.scale)) {
+  for (const AxisMark& m : ctx.axes()) {
     const double reach = (bubbleRadiusPx(m, mmPerPx) + extraPx) * mmPerPx;
     for (bool atB : {false, true})
       if (double d = distance(bubbleCentre(m, atB, mmPerPx), e.p); d <= reach && d < bestD) bestD = d, best = m.id;
@@ -618,7 +618,7 @@ void ArrowTool::dragAxis(const PlanEvent& e, ToolContext& ctx) {
   }
   const Project& project = ctx.store.project();
   const StoreState& st = ctx.store.state();
-  const std::vector<AxisMark> marks = axisMarks(project, st.story, ctx.scale);
+  const std::vector<AxisMark>& marks = ctx.axes();
   const auto grabbed = std::find_if(marks.begin(), marks.end(), [&](const AxisMark& m) { return m.id == d.grabbed; });
   if (grabbed == marks.end()) return;
   const double mmPerPx = ctx.mmPerPx();
@@ -655,7 +655,7 @@ void ArrowTool::commitAxes(ToolContext& ctx) {
   AxisDrag& d = *axisDrag_;
   if (std::abs(d.offset) < 0.01) return;
   const Project& project = ctx.store.project();
-  const std::vector<AxisMark> marks = axisMarks(project, ctx.store.state().story, ctx.scale);
+  const std::vector<AxisMark>& marks = ctx.axes();
   const auto grabbed = std::find_if(marks.begin(), marks.end(), [&](const AxisMark& m) { return m.id == d.grabbed; });
   if (grabbed == marks.end()) return;
   const Point movement = grabbed->normal * d.offset;
@@ -685,7 +685,7 @@ Overlay ArrowTool::overlay(const ToolContext& ctx) const {
   if (marquee_) o.marquee = std::make_pair(marquee_->start, marquee_->cur);
   o.axes = axisSel_;
   if (axisDrag_ && axisDrag_->dragging) {
-    for (const AxisMark& m : axisMarks(ctx.store.project(), ctx.store.state().story, ctx.scale))
+    for (const AxisMark& m : ctx.axes())
       if (m.id == axisDrag_->grabbed) {
         const Point shift = m.normal * axisDrag_->offset;
         o.lines.emplace_back(m.a + shift, m.b + shift);

@@ -50,8 +50,6 @@ class ArrowTool : public PlanTool {
   // The global pick mode (the Pick up / Inject buttons).
   void setPickMode(PickMode mode) { pick_ = mode; }
   PickMode pickMode() const { return pick_; }
-  // Whether a move or marquee is running.
-  bool busy() const { return move_.has_value() || marquee_.has_value() || axisDrag_.has_value(); }
   // The selected grid axes (ids).
   const std::vector<std::string>& axisSelection() const { return axisSel_; }
 

@@ -108,9 +108,12 @@ PlanTool& PlanCanvas::activeTool() { return tools_->resolve(toolId_); }
 ArrowTool& PlanCanvas::arrow() { return static_cast<ArrowTool&>(tools_->arrow()); }
 
 ToolContext PlanCanvas::context() {
-  ToolContext ctx{store_, [this] { return mmPerPx_; },
-                  [this](Point raw, const SnapAsk& ask) { return snap(raw, ask); }, paperScale(store_.project())};
-  return ctx;
+  return ToolContext{store_, [this] { return mmPerPx_; },
+                     [this](Point raw, const SnapAsk& ask) { return snap(raw, ask); }, paperScale(store_.project()),
+                     [this]() -> const std::vector<AxisMark>& {
+                       primitives();  // brings the kept axes up to date with the project
+                       return axisMarks_;
+                     }};
 }
 
 SnapResult PlanCanvas::snap(Point raw, const SnapAsk& ask) {
@@ -133,7 +136,6 @@ SnapResult PlanCanvas::snap(Point raw, const SnapAsk& ask) {
   } catch (const std::invalid_argument&) {
   }
   SnapResult r = snapPoint(in);
-  snapLabel_ = r.label;
   return r;
 }
 
@@ -223,9 +225,6 @@ void PlanCanvas::mousePressEvent(QMouseEvent* e) {
 
 void PlanCanvas::mouseMoveEvent(QMouseEvent* e) {
   lastScreen_ = e->position();
-  modifiersShift_ = e->modifiers() & Qt::ShiftModifier;
-  modifiersAlt_ = e->modifiers() & Qt::AltModifier;
-  modifiersCtrl_ = e->modifiers() & Qt::ControlModifier;
   if (panFrom_) {
     const QPointF d = e->position() - *panFrom_;
     centre_ = {centre_.x - d.x() * mmPerPx_, centre_.y + d.y() * mmPerPx_};
@@ -236,7 +235,6 @@ void PlanCanvas::mouseMoveEvent(QMouseEvent* e) {
   ToolContext ctx = context();
   PlanEvent pe = event(*e);
   activeTool().move(pe, ctx);
-  Q_EMIT pointerMoved(pe.p.x, pe.p.y);
   afterToolEvent();
 }
 

@@ -52,6 +52,9 @@ class PlanCanvas : public QWidget {
   std::string typedField();
   QString typedText() const { return typed_; }
 
+  // What the active tool is given: the store, the view's scale, snapping, the story's axes.
+  ToolContext context();
+
   // The primitives of the current story as drawn (for tests and the benchmark).
   const std::vector<Primitive>& primitives();
 
@@ -62,8 +65,6 @@ class PlanCanvas : public QWidget {
 
  Q_SIGNALS:
   void hintChanged(const QString& text);
-  // The pointer's model position and the snap label under it.
-  void pointerMoved(double x, double y);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -76,7 +77,6 @@ class PlanCanvas : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  ToolContext context();
   SnapResult snap(Point raw, const SnapAsk& ask);
   PlanEvent event(const QMouseEvent& e) const;
   void storeChanged();
@@ -126,8 +126,6 @@ class PlanCanvas : public QWidget {
   std::optional<QPointF> panFrom_;
   bool space_ = false;
   QPointF lastScreen_;
-  bool modifiersShift_ = false, modifiersAlt_ = false, modifiersCtrl_ = false;
-  std::string snapLabel_;
 
   // Typed input.
   int typedIndex_ = 0;

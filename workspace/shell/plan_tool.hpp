@@ -14,6 +14,7 @@
 #include "workspace/drawing/primitive.hpp"
 #include "workspace/geometry/point.hpp"
 #include "workspace/model/snap.hpp"
+#include "workspace/shell/axis_marks.hpp"
 
 namespace harv {
 
@@ -53,6 +54,8 @@ struct ToolContext {
   std::function<SnapResult(Point raw, const SnapAsk&)> snap;
   // The plan scale denominator.
   double scale = 100;
+  // The grid axes drawn on the current story (kept by the canvas until the project changes).
+  std::function<const std::vector<AxisMark>&()> axes;
 };
 
 struct OverlayHandles {

@@ -47,7 +47,7 @@ ToolboxPanel::ToolboxPanel(Store& store, PlanToolRegistry& tools, QWidget* paren
         store_.set(change);
       });
       buttons_[e.id] = b;
-      labels_[e.id] = e.icon + "  " + e.label;
+      entries_[e.id] = e;
       layout->addWidget(b);
     }
   }
@@ -62,9 +62,8 @@ ToolboxPanel::~ToolboxPanel() { store_.unsubscribe(listener_); }
 void ToolboxPanel::retranslate() {
   for (auto& [label, name] : headers_) label->setText(QString::fromStdString(harv::tr("toolbox", name)));
   for (auto& [id, b] : buttons_) {
-    const std::string& text = labels_[id];
-    const auto cut = text.find("  ");
-    b->setText(QString::fromStdString(text.substr(0, cut + 2) + harv::tr("tool", text.substr(cut + 2))));
+    const ToolboxEntry& e = entries_[id];
+    b->setText(QString::fromStdString(e.icon + "  " + harv::tr("tool", e.label)));
   }
 }
 

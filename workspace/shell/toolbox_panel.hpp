@@ -34,7 +34,7 @@ class ToolboxPanel : public QWidget {
 
   Store& store_;
   std::map<std::string, QToolButton*> buttons_;
-  std::map<std::string, std::string> labels_;  // tool id → English label
+  std::map<std::string, ToolboxEntry> entries_;  // tool id → its entry (English label)
   std::vector<std::pair<QLabel*, std::string>> headers_;
   int listener_ = 0;
 };

@@ -83,7 +83,7 @@ std::optional<std::pair<Point, Point>> adjustTarget(const ToolContext& ctx, Poin
     if (d <= numberField(el, "w", 0) / 2 + extra && d < bestD) bestD = d, best = std::pair{*a, *b};
   }
   if (best) return best;
-  for (const AxisMark& m : axisMarks(project, story, ctx.scale))
+  for (const AxisMark& m : ctx.axes())
     if (double d = distanceToSegment(p, m.a, m.b); d <= extra && d < bestD) bestD = d, best = std::pair{m.a, m.b};
   return best;
 }

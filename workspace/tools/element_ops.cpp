@@ -110,8 +110,8 @@ void requireFinite(const Json& v, const std::string& path) {
 
 const KindSpec* featureKindSpec(std::string_view kind) {
   for (const Feature& f : features().features())
-    for (const KindSpec& spec : f.kindSpecs)
-      if (spec.kind == kind) return &spec;
+    for (const KindSpec& kindSpec : f.kindSpecs)
+      if (kindSpec.kind == kind) return &kindSpec;
   return nullptr;
 }
 
@@ -160,18 +160,18 @@ Created createOne(Draft& draft, const Json& item, const NewId& newId) {
 
   // The template's defaults and the id.
   const KindTemplate* tpl = kindTemplate(kind);
-  const KindSpec* spec = tpl ? nullptr : featureKindSpec(kind);
+  const KindSpec* kindSpec = tpl ? nullptr : featureKindSpec(kind);
   Json defaults = Json::object();
   std::string prefix = idPrefix(kind);
   if (tpl) {
     defaults = tpl->make(project, story, fields);
-  } else if (spec) {
+  } else if (kindSpec) {
     try {
-      defaults = spec->make(project, story, fields, KindTemplateContext{newId});
+      defaults = kindSpec->make(project, story, fields, KindTemplateContext{newId});
     } catch (const std::invalid_argument& e) {
       refuse(e.what());
     }
-    if (!spec->prefix.empty()) prefix = spec->prefix;
+    if (!kindSpec->prefix.empty()) prefix = kindSpec->prefix;
   }
   if (defaults.contains("story") && defaults["story"].is_string()) story = defaults["story"].get<std::string>();
 
@@ -194,7 +194,7 @@ Created createOne(Draft& draft, const Json& item, const NewId& newId) {
   const std::vector<std::string> problems = validateElement(el, nullptr, ValidationMode::Strict);
   if (!problems.empty())
     refuse("Not created: " + joined(problems, "; ") + ". list_kinds {kinds: [\"" + kind + "\"]} shows the fields.");
-  Created out{textField(el, "id"), kind, tpl || spec};
+  Created out{textField(el, "id"), kind, tpl || kindSpec};
   draft.putElement(std::move(el));
   return out;
 }
@@ -309,17 +309,17 @@ std::string listText(const Json* row, const char* key) { return row ? textField(
 
 Json kindEntry(const std::string& kind, bool withSchema) {
   const Json* row = kindTemplateRow(kind);
-  const KindSpec* spec = featureKindSpec(kind);
-  const bool templated = kindTemplate(kind) || spec;
+  const KindSpec* kindSpec = featureKindSpec(kind);
+  const bool templated = kindTemplate(kind) || kindSpec;
   Json e = Json::object();
   e["kind"] = kind;
   std::string title = listText(row, "title");
-  if (title.empty() && spec) title = spec->title;
+  if (title.empty() && kindSpec) title = kindSpec->title;
   e["title"] = title.empty() ? kind : title;
-  std::string give = kindTemplate(kind) ? listText(row, "give") : spec ? spec->hint : std::string();
+  std::string give = kindTemplate(kind) ? listText(row, "give") : kindSpec ? kindSpec->hint : std::string();
   e["give"] = templated && !give.empty() ? give : noTemplateGive();
   std::string better = listText(row, "better");
-  if (better.empty() && spec) better = spec->better;
+  if (better.empty() && kindSpec) better = kindSpec->better;
   if (!better.empty()) e["better"] = better;
   Json required = Json::array();
   if (const FieldList* fields = kindFields(kind))
@@ -351,7 +351,7 @@ std::vector<std::string> listedKinds() {
   }
   for (const Feature& f : features().features()) {
     for (const std::string& kind : f.kinds) addOnce(out, kind);
-    for (const KindSpec& spec : f.kindSpecs) addOnce(out, spec.kind);
+    for (const KindSpec& kindSpec : f.kindSpecs) addOnce(out, kindSpec.kind);
   }
   return out;
 }
