@@ -23,6 +23,7 @@
 #include "host/single_instance.hpp"
 #include "host/tool_command.hpp"
 #include "host/window_services.hpp"
+#include "workspace/doc/autosave.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/tools/app_server.hpp"
@@ -145,6 +146,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Harvelo: a second start asks to open %s\n", path.get<std::string>().c_str());
     open(path.get<std::string>());
   });
+  // A save through the tools ends the project's autosaves, as in the window.
+  harv::Autosaver autosaver(store, dataFolder);
+  files.onSaved([&](const harv::Project& saved, const std::string& path) {
+    autosaver.afterSave(saved, path, store.state().filePath);
+  });
   harv::AppServer tools(store, files, host);
   harv::McpBridge bridge(host, tools.server);
   bridge.start();
@@ -158,5 +164,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Harvelo: the key of the MCP server is in %s\n",
                  harv::host::textFromPath(harv::host::mcpConfigPath(dataFolder)).c_str());
   }
-  return QCoreApplication::exec();
+  const int code = QCoreApplication::exec();
+  // Stopped (SIGTERM, Ctrl+C) with unsaved work: it goes into an autosave, which the next start
+  // of the window offers back.
+  if (store.state().dirty) {
+    if (autosaver.autosaveNow(std::nullopt, true))
+      std::fprintf(stderr, "Harvelo: the unsaved work was autosaved in %s\n",
+                   harv::host::textFromPath(autosaver.folder().dir()).c_str());
+    else
+      std::fprintf(stderr, "Harvelo: %s\n", autosaver.status().get().error.value_or("").c_str());
+  }
+  return code;
 }

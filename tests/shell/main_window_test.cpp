@@ -42,7 +42,8 @@ TEST(MainWindow, OpensOnTheSampleHouseWithTheFileMenuInOrder) {
   for (QAction* a : file->actions())
     if (!a->isSeparator()) entries << a->text();
   EXPECT_EQ(entries, (QStringList{"New project", "Open…", "Open sample house (Sample client)", "Start screen…", "Save",
-                                  "Save as…"}));
+                                  "Save as…", "New from template…", "Save as template…", "Import attributes…",
+                                  "Recover autosave…"}));
 }
 
 TEST(MainWindow, TheStatusBarNamesTheStoryAndCtrlArrowsChangeIt) {

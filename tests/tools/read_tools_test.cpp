@@ -418,8 +418,8 @@ TEST(ReadTools, ListLibraryTablesAndQueries) {
        "-------------------------------|-------|---------|\n"
        "| bu-ext01 | EXT-01 | wall | EXT-01 Hybrid timber 105 — larch | 162.5 | m-larch 18 + m-cavity 18 + "
        "m-osb 9 + m-gw16 105 + m-pb 12.5 | 0.446 |       2 |"},
-      {{{"kind", "products"}},
-       "1 product(s)\n"
+      {{{"kind", "products"}, {"query", "maker a"}},
+       "1 product(s) matching \"maker a\"\n"
        "| id       | maker   | series | name          | category | w×h         |   U |\n"
        "|----------|---------|--------|---------------|----------|-------------|-----|\n"
        "| pd-entry | Maker A | Entry  | Entrance door | door     | 780 × 2,000 | 1.6 |"},
@@ -434,19 +434,25 @@ TEST(ReadTools, ListLibraryTablesAndQueries) {
   };
   for (const Case& c : cases) EXPECT_EQ(harv::listLibrary(p, c.args), c.answer) << c.args;
 
-  // λ keeps three decimals; a project without products lists none.
+  // λ keeps three decimals; a project without products of its own lists the built-in catalogue.
   EXPECT_NE(
       harv::listLibrary(p, Json{{"kind", "materials"}, {"query", "m-gw16"}}).find("| 0.045 |"),
       std::string::npos);
-  EXPECT_EQ(harv::listLibrary(harv::emptyProject(), Json{{"kind", "products"}}), "0 product(s).");
+  const std::string builtIn = harv::listLibrary(harv::emptyProject(), Json{{"kind", "products"}});
+  EXPECT_EQ(builtIn.substr(0, builtIn.find('\n')), "879 product(s), first 150 shown");
+  EXPECT_NE(builtIn.find("| lixil-ew~casement~07411 "), std::string::npos);
 
   Json many = Json::array();
   for (int i = 0; i < 160; ++i)
     many.push_back({{"id", "pd-" + std::to_string(i)}, {"maker", "M"}, {"name", "N"}});
   const std::string products =
       harv::listLibrary(p.set("catalog", Json{{"products", many}}), Json{{"kind", "products"}});
-  EXPECT_EQ(products.substr(0, products.find('\n')), "160 product(s), first 150 shown");
-  EXPECT_EQ(tableIds(products).size(), 150u);
+  // The project's own products come before the built-in ones.
+  EXPECT_EQ(products.substr(0, products.find('\n')), "1039 product(s), first 150 shown");
+  const auto ids = tableIds(products);
+  ASSERT_EQ(ids.size(), 150u);
+  EXPECT_EQ(ids.front(), "pd-0");
+  EXPECT_EQ(ids.back(), "pd-149");
 }
 
 TEST(ReadTools, SchemasCheckBoundsAndDescribeArguments) {

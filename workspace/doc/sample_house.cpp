@@ -45,6 +45,7 @@ Project sampleHouse() {
   // The walls of both storeys: a 9,555 × 5,460 timber house on X1…X5 × Y1…Y7, exterior
   // walls clockwise (outside on the left), partitions between the rooms.
   for (const Json& wall : dataFile("sample-house-walls.json").at("walls")) p = p.putElement(wall);
+  for (const Json& opening : dataFile("sample-house-openings.json").at("openings")) p = p.putElement(opening);
   p = normaliseLoaded(p);
   for (const Feature& f : features().features())
     if (f.sample) p = callGuarded<Project>(f, "sample", p, [&] { return f.sample(p); });

@@ -6,6 +6,8 @@
 
 #include "workspace/doc/features.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/drawing/opening_symbols.hpp"
 #include "workspace/model/build_ups.hpp"
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/element_geometry.hpp"
@@ -52,12 +54,22 @@ void drawWalls(const Project& project, std::string_view story, const PlanOptions
     }
   const bool layered = options.S <= kLayeredUpToScale;
   const BuildUpThicknesses thicknesses = buildUpThicknesses(project);
-  for (const WallShape& w : walls->walls) {
-    const Json* el = project.element(w.id);
+  for (const WallShape& joined : walls->walls) {
+    const Json* el = project.element(joined.id);
     const std::string layer = el ? textField(*el, "layer") : std::string();
+    const auto geometry = el ? wallGeometry(*el, thicknesses) : std::nullopt;
+    // Doors and windows that the cut plane meets leave gaps in the wall and its layers.
+    const std::vector<Polygon> cuts = geometry ? planOpeningCuts(project, joined.id, *geometry) : std::vector<Polygon>{};
+    WallShape cut;
+    if (!cuts.empty()) {
+      const Shapes holes = unite(cuts);
+      cut = joined;
+      cut.outline = subtract(cut.outline, holes);
+      for (WallLayerShape& l : cut.layers) l.shapes = subtract(l.shapes, holes);
+    }
+    const WallShape& w = cuts.empty() ? joined : cut;
     if (layered) {
       // Insulation is drawn as waves along the middle of its band.
-      const auto geometry = el ? wallGeometry(*el, thicknesses) : std::nullopt;
       const Json* buildUp = el ? wallBuildUp(project, *el) : nullptr;
       const std::vector<LayerBand> bands = buildUp ? layerBands(*buildUp, textField(*el, "ref")) : std::vector<LayerBand>{};
       for (const WallLayerShape& l : w.layers) {
@@ -89,6 +101,7 @@ void drawWalls(const Project& project, std::string_view story, const PlanOptions
 }  // namespace
 
 std::vector<Primitive> planPrimitives(const Project& project, std::string_view story, const PlanOptions& options) {
+  registerDrawingFeatures();
   std::vector<Primitive> out;
   const FeatureRegistry& registry = features();
   const std::vector<const Json*> onStory = elementsDrawnOn(project, story);

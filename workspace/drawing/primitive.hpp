@@ -105,6 +105,7 @@ struct PlanOptions {
   bool colour = true;
   bool permit = false;
   bool kitchenAnno = false;
+  std::string openingTags = "normal";  // "normal" or "compact"
 };
 
 // A model-mm extent.

@@ -11,6 +11,7 @@
 #include "workspace/doc/store.hpp"
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/shell/opening_info.hpp"
 #include "workspace/shell/wall_info.hpp"
 #include "workspace/tools/answer_format.hpp"
 
@@ -77,8 +78,10 @@ InfoBox::InfoBox(Store& store, QWidget* parent) : QWidget(parent), store_(store)
   layer_ = new QComboBox(this);
   layer_->setObjectName("infoLayer");
   wallInfo_ = new WallInfo(store_, this);
+  openingInfo_ = new OpeningInfo(store_, this);
   layout->addWidget(text_);
   layout->addWidget(wallInfo_);
+  layout->addWidget(openingInfo_);
   layout->addWidget(layer_);
   layout->addStretch(1);
   connect(layer_, &QComboBox::activated, this, [this](int index) {
@@ -103,6 +106,7 @@ void InfoBox::refresh() {
   layer_->clear();
   layer_->setVisible(!st.selection.empty());
   wallInfo_->setVisible(!wallInfo_->wallIds().empty());
+  openingInfo_->setVisible(!openingInfo_->openingIds().empty());
   std::set<std::string> current;
   for (const std::string& id : st.selection)
     if (const Json* el = st.project.element(id)) current.insert(textField(*el, "layer"));

@@ -12,6 +12,7 @@ namespace harv {
 
 class Store;
 class WallInfo;
+class OpeningInfo;
 
 // The Info Box's lines for the current selection, in the interface language (tests read these).
 std::string infoBoxText(const Store& store);
@@ -29,6 +30,7 @@ class InfoBox : public QWidget {
   QLabel* text_ = nullptr;
   QComboBox* layer_ = nullptr;
   WallInfo* wallInfo_ = nullptr;
+  OpeningInfo* openingInfo_ = nullptr;
   int listener_ = 0;
   bool filling_ = false;
 };

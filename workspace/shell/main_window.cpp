@@ -28,6 +28,8 @@
 #include "workspace/doc/settings.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/shell/document_commands.hpp"
+#include "workspace/shell/attribute_import_dialog.hpp"
+#include "workspace/shell/autosave_ui.hpp"
 #include "workspace/shell/firm_dialog.hpp"
 #include "workspace/shell/firm_setup.hpp"
 #include "workspace/shell/arrow_tool.hpp"
@@ -111,6 +113,18 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   storyLabel_ = new QLabel(this);
   storyLabel_->setObjectName("storyLabel");
   statusBar()->addPermanentWidget(storyLabel_);
+  {
+    // Autosave into the data folder; its time (or its error) stands in the status bar.
+    auto* backup = new QLabel(this);
+    backup->setObjectName("autosaveStatus");
+    statusBar()->addPermanentWidget(backup);
+    const std::filesystem::path data = host_.call("app_data_dir", Json::object()).get<std::string>();
+    autosave_ = std::make_unique<AutosaveDriver>(*this, *store_, host_, data, backup);
+    autosave_->ui().busy = prompts.busy;
+    autosave_->ui().recovered = [this] { canvas_->fit(); };
+    files_->onSaved([this](const Project& saved, const std::string& path) { autosave_->saved(saved, path); });
+    templates_ = std::make_unique<TemplateCommands>(*store_, *settings_, *commands_, data);
+  }
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(250);
   connect(flashTimer_, &QTimer::timeout, this, [this] {
@@ -157,7 +171,7 @@ void MainWindow::startUp(bool sample, bool askFirm) {
       }
     }
   }
-  commands_->startUp(false, sample);
+  commands_->startUp(autosave_->offerAtStartUp(), sample);
   rebuildFileMenu();
   // Last: AI applications may now reach the open project.
   mcp_ = std::make_unique<AppServer>(*store_, *files_, host_);
@@ -351,6 +365,16 @@ void MainWindow::rebuildFileMenu() {
   fileMenu_->addSeparator();
   fileMenu_->addAction(t("Save"), QKeySequence::Save, this, [this] { commands_->save(false); });
   fileMenu_->addAction(t("Save as…"), QKeySequence("Ctrl+Shift+S"), this, [this] { commands_->save(true); });
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(t("New from template…"), this, [this] { TemplatesDialog(*templates_, this).exec(); });
+  fileMenu_->addAction(t("Save as template…"), this, [this] {
+    SaveTemplateDialog dialog(store_->project(), this);
+    if (dialog.exec() == QDialog::Accepted) templates_->saveAsTemplate(dialog.name());
+  });
+  fileMenu_->addAction(t("Import attributes…"), this, [this] { importAttributesCommand(this, *store_, *files_); });
+  fileMenu_->addAction(t("Recover autosave…"), this, [this] {
+    if (commands_->confirmUnsaved(harv::tr("Recover autosave…"))) autosave_->recoverCommand();
+  });
 }
 
 void MainWindow::stepStory(int direction) {
@@ -447,6 +471,7 @@ void MainWindow::showStartDialog() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (closing_ || !store_->state().dirty) {
+    if (!closing_) autosave_->closed();
     settings_->flush();
     event->accept();
     return;
@@ -454,7 +479,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // Hold the close back while the question is open; a second request is ignored.
   event->ignore();
   if (asking_) return;
+  autosave_->closing();
   if (!commands_->confirmUnsaved(harv::tr("Close Harvelo"))) return;
+  autosave_->closed();
   StateChange c;
   c.dirty = false;
   store_->set(c);

@@ -32,6 +32,8 @@ class ToolRegistry;
 class Guide;
 class McpServer;
 class McpBridge;
+class AutosaveDriver;
+class TemplateCommands;
 struct AppServer;
 
 class MainWindow : public QMainWindow {
@@ -50,6 +52,8 @@ class MainWindow : public QMainWindow {
   Store& store();
   DocumentCommands& commands();
   SettingsStore& settings();
+  // The autosave of this window (its timer, the recovery offer).
+  AutosaveDriver& autosave() { return *autosave_; }
 
   // The save question as a dialog; "save", "discard" or "cancel".
   std::string askSaveChanges(const std::string& action, const std::string& name);
@@ -81,6 +85,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<DocumentCommands> commands_;
   std::unique_ptr<AppServer> mcp_;
   std::unique_ptr<McpBridge> bridge_;
+  std::unique_ptr<AutosaveDriver> autosave_;
+  std::unique_ptr<TemplateCommands> templates_;
   PlanCanvas* canvas_ = nullptr;
   QLabel* hintLine_ = nullptr;
   ToolboxPanel* toolbox_ = nullptr;

@@ -1,11 +1,17 @@
 #include "workspace/shell/panel_widgets.hpp"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <cmath>
 #include <stdexcept>
 
+#include "workspace/doc/i18n.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/model/grid_read.hpp"
 
 namespace harv {
 
@@ -14,6 +20,25 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+std::optional<double> typedNumber(Store& store, const QLineEdit& field) {
+  bool number = false;
+  const QString text = field.text().trimmed();
+  const double v = QString(text).replace(',', '.').toDouble(&number);
+  if (number && std::isfinite(v)) return v;
+  if (!text.isEmpty()) store.flash(tr("Type a length in mm."));
+  return std::nullopt;
+}
+
+void showLength(QLineEdit& field, std::optional<double> mm) {
+  const QSignalBlocker block(&field);
+  field.setText(mm ? q(gridread::shortNumber(*mm, 1)) : QString());
+}
+
+void chooseByData(QComboBox& box, const QVariant& data) {
+  const QSignalBlocker block(&box);
+  box.setCurrentIndex(box.findData(data));
+}
 
 bool applyAndFlash(Store& store, std::string_view label,
                    const std::function<std::string(Draft&)>& op) {

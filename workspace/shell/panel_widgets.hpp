@@ -5,12 +5,16 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "workspace/doc/draft.hpp"
 
+class QComboBox;
+class QLineEdit;
 class QTableWidget;
+class QVariant;
 class QWidget;
 
 namespace harv {
@@ -30,6 +34,15 @@ void showRow(QTableWidget& table, int row, const QStringList& texts, const QStri
              std::initializer_list<int> readOnly = {});
 // The record id of a row shown by showRow; empty for no row.
 QString rowId(const QTableWidget& table, int row);
+
+// A number typed into a field (a decimal comma is read as a point); nothing when the field
+// holds no number, with "Type a length in mm." flashed unless it is empty.
+std::optional<double> typedNumber(Store& store, const QLineEdit& field);
+// Shows a length in a field without sending its edit signals; empty for no value (values that
+// differ between the selected elements).
+void showLength(QLineEdit& field, std::optional<double> mm);
+// Chooses the entry of a list by its data without sending its signals; none when absent.
+void chooseByData(QComboBox& box, const QVariant& data);
 
 // A new widget of the panels with its object name (and text).
 template <class W>

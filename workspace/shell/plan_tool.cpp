@@ -9,6 +9,7 @@
 
 #include "workspace/shell/arrow_tool.hpp"
 #include "workspace/shell/edit_tools.hpp"
+#include "workspace/shell/opening_tool.hpp"
 #include "workspace/shell/wall_edit_tools.hpp"
 #include "workspace/shell/wall_tool.hpp"
 
@@ -27,6 +28,8 @@ PlanToolRegistry::PlanToolRegistry() {
   add(std::make_unique<MirrorTool>());
   add(std::make_unique<PasteTool>());
   add(std::make_unique<MultiplyTool>());
+  add(std::make_unique<OpeningTool>("door"));
+  add(std::make_unique<OpeningTool>("window"));
 }
 PlanToolRegistry::~PlanToolRegistry() = default;
 

@@ -61,15 +61,8 @@ std::optional<T> shared(const std::vector<const Json*>& walls, F value) {
   return out;
 }
 
-void showNumber(QLineEdit* field, std::optional<double> v) {
-  const QSignalBlocker block(field);
-  field->setText(v ? mm(*v) : QString());
-}
-
-void choose(QComboBox* box, const QString& data) {
-  const QSignalBlocker block(box);
-  box->setCurrentIndex(box->findData(data));
-}
+void showNumber(QLineEdit* field, std::optional<double> v) { showLength(*field, v); }
+void choose(QComboBox* box, const QString& data) { chooseByData(*box, data); }
 
 }  // namespace
 
@@ -283,14 +276,10 @@ void WallInfo::editWalls(std::string_view label, const std::function<void(Json&)
 
 void WallInfo::typed(QLineEdit* field, const std::function<void(double)>& use) {
   if (field->isReadOnly()) return;
-  bool number = false;
-  const double v = field->text().trimmed().replace(',', '.').toDouble(&number);
-  if (!number || !std::isfinite(v)) {
-    if (!field->text().trimmed().isEmpty()) store_.flash(harv::tr("Type a length in mm."));
+  if (const std::optional<double> v = typedNumber(store_, *field))
+    use(*v);
+  else
     refresh();
-    return;
-  }
-  use(v);
 }
 
 void WallInfo::topChosen() {

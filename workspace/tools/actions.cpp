@@ -6,9 +6,11 @@
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/text.hpp"
 #include "workspace/tools/answer_format.hpp"
+#include "workspace/tools/catalog_tools.hpp"
 #include "workspace/tools/grid_actions.hpp"
 #include "workspace/tools/project_actions.hpp"
 #include "workspace/tools/story_tools.hpp"
+#include "workspace/tools/opening_tools.hpp"
 #include "workspace/tools/wall_tools.hpp"
 
 namespace harv {
@@ -108,6 +110,8 @@ ActionRegistry& actionRegistry() {
     registerStoryActions(r);
     registerProjectActions(r);
     addWallActions(r);
+    addOpeningActions(r);
+    addCatalogActions(r);
     return r;
   }();
   return registry;

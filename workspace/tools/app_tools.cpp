@@ -8,6 +8,7 @@
 #include "workspace/tools/element_ops.hpp"
 #include "workspace/tools/read_tools.hpp"
 #include "workspace/tools/story_tools.hpp"
+#include "workspace/tools/opening_tools.hpp"
 #include "workspace/tools/wall_tools.hpp"
 #include "workspace/doc/record_fields.hpp"
 
@@ -164,6 +165,7 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
                      "The library: objects, products, buildups, materials, finishes or layers, filtered by a query.",
                      listLibraryArgs(), Json{{"kind", "buildups"}}, &listLibrary));
   registerAddWallTool(tools, session);
+  registerAddOpeningTool(tools, session);
 
   Tool update{"update_element",
               "Changes fields of any element: id + patch (null removes a field; objects merge, points replace), "

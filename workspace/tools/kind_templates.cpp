@@ -10,6 +10,7 @@
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/tool.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/model/openings.hpp"
 #include "workspace/model/walls.hpp"
 
 namespace harv {
@@ -92,23 +93,6 @@ std::size_t countKind(const Project& p, std::string_view kind) {
     if (textField(el, "kind") == kind) ++n;
   });
   return n;
-}
-
-// "D" or "W" followed by one more than the highest number among the opening marks with that
-// letter.
-std::string nextMark(const Project& p, const std::string& letter) {
-  long highest = 0;
-  p.forEachElement([&](const Json& el) {
-    const std::string kind = textField(el, "kind");
-    if (kind != "door" && kind != "window") return;
-    const std::string mark = textField(el, "mark");
-    if (mark.size() <= letter.size() || mark.compare(0, letter.size(), letter) != 0) return;
-    const std::string digits = mark.substr(letter.size());
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return;
-    highest = std::max(highest, std::stol(digits));
-  });
-  return letter + std::to_string(highest + 1);
 }
 
 const Json& requireWall(const Project& p, const std::string& id) {
@@ -419,37 +403,8 @@ double buildUpThickness(const Json& buildUp) {
 }
 
 void checkOpeningFit(const Project& p, const Json& op) {
-  const Json& host = requireWall(p, textField(op, "wall"));
-  Point a, b;
-  if (!wallEnds(host, a, b)) return;
-  for (const char* f : {"t", "width", "height", "sill"})
-    if (!op.contains(f) || !op[f].is_number()) return;  // the element check reports it
-  const double len = distance(a, b);
-  const double t = op["t"].get<double>(), w = op["width"].get<double>();
-  const double sill = op["sill"].get<double>(), head = sill + op["height"].get<double>();
-  if (t - w / 2 < -0.5 || t + w / 2 > len + 0.5)
-    refuse("The opening (" + fmtMm(w) + " wide at " + fmtMm(t) + " from the wall start) does not fit in the wall (" +
-           fmtMm(len) + " long).");
-  const std::string id = textField(op, "id"), wallId = textField(op, "wall");
-  for (const JsonPtr& other : p.elements()) {
-    const Json& o = *other;
-    const std::string kind = textField(o, "kind");
-    if ((kind != "door" && kind != "window") || textField(o, "wall") != wallId || textField(o, "id") == id) continue;
-    const double ot = number(o, "t", 0), ow = number(o, "width", 0);
-    const double osill = number(o, "sill", 0), oh = number(o, "height", 0);
-    const double common = std::min(t + w / 2, ot + ow / 2) - std::max(t - w / 2, ot - ow / 2);
-    if (common <= 0.5) continue;
-    const double gap = std::max(sill, osill) - std::min(head, osill + oh);
-    if (gap >= 49.5) continue;
-    const std::string who = kind + " " + textField(o, "mark") + " (" + textField(o, "id");
-    if (gap < 0)
-      refuse("It overlaps " + who + ", " + fmtMm(ow) + " wide at t = " + fmtMm(ot) + ", sill " + fmtMm(osill) +
-             ", height " + fmtMm(oh) +
-             "). Stack openings at different heights (sill) with at least 50 mm between them, or move it along the "
-             "wall.");
-    refuse("Only " + fmtMm(gap) + " mm between it and " + who +
-           "): stacked openings need at least 50 mm (frame / まぐさ).");
-  }
+  requireWall(p, textField(op, "wall"));
+  if (auto problem = fitProblem(p, op)) refuse(*problem);
 }
 
 }  // namespace harv

@@ -15,6 +15,7 @@
 #include "workspace/tools/tool.hpp"
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/model/build_ups.hpp"
+#include "workspace/model/opening_catalog.hpp"
 
 namespace harv {
 namespace {
@@ -857,6 +858,21 @@ std::string listLibrary(const Project& project, const Json& args) {
   const std::string collection = lib.collection;
   const Json& items = collection.rfind("catalog.", 0) == 0 ? catalogList(project, collection.c_str() + 8)
                                                             : project.get(collection);
+  if (kind == "products") {
+    // The project's own products, then the built-in window and door catalogue, found by the
+    // catalogue's search (every word, full- and half-width alike).
+    std::size_t total = 0;
+    for (const Json& item : searchProducts(project, query, "", "", kProductRows, &total)) {
+      std::vector<std::string> row = libraryRow(project, kind, item);
+      for (std::string& c : row) c = cell(std::move(c));
+      rows.push_back(std::move(row));
+    }
+    std::string out = std::to_string(total) + " " + lib.noun;
+    if (!query.empty()) out += " matching \"" + query + "\"";
+    if (total > rows.size()) out += ", first " + std::to_string(rows.size()) + " shown";
+    if (rows.empty()) return out + ".";
+    return out + "\n" + pipeTable(lib.header, rows);
+  }
   if (items.is_array())
     for (const Json& item : items) {
       if (!item.is_object()) continue;
@@ -867,10 +883,6 @@ std::string listLibrary(const Project& project, const Json& args) {
     }
   std::string out = std::to_string(rows.size()) + " " + lib.noun;
   if (!query.empty()) out += " matching \"" + query + "\"";
-  if (kind == "products" && rows.size() > kProductRows) {
-    out += ", first " + std::to_string(kProductRows) + " shown";
-    rows.resize(kProductRows);
-  }
   if (rows.empty()) return out + ".";
   return out + "\n" + pipeTable(lib.header, rows);
 }
