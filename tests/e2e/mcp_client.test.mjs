@@ -107,6 +107,47 @@ test("an AI creates, changes, deletes and undoes elements of the open project", 
   assert.match(text(await call("get_element", { id })), /"x": 3640/);
 });
 
+test("an AI places a window on a wall line, finds a catalogue product and applies it", async () => {
+  const walls = text(await call("list_elements", { kind: "wall" }));
+  assert.match(walls, /^\| w-1f-e2 +\| wall +\| 1F +\| \(0, 5,460\) → \(9,555, 5,460\), 9,555 long/m);
+
+  const added = await call("add_opening", { kind: "window", story: "1F", at: { x: 2000, y: 5460 } });
+  assert.ok(!added.isError, text(added));
+  assert.match(text(added), /^Added window W12 1,690×1,100, sill 900 in wall w-1f-e2, centre 2,000 from the wall start/);
+  const id = text(added).match(/^ids: (\S+)$/m)[1];
+
+  const off = await call("add_opening", { kind: "window", story: "1F", at: { x: -450, y: 1000 } });
+  assert.equal(off.isError, true);
+  assert.match(text(off), /^No wall of 1F within 400 mm of \(-450, 1,000\) \(nearest: w-1f-e1, 450 away\)\./);
+
+  const search = async (query) => {
+    const found = await call("run_action", { name: "catalog.search", params: { query, limit: 300 } });
+    assert.ok(!found.isError, text(found));
+    return JSON.parse(text(found).split("\n").at(-1)).map((p) => p.id);
+  };
+  const sliding = await search("引違い");
+  assert.ok(sliding.length > 50, `${sliding.length} sliding windows`);
+  const half = await search("TW 引違い 16511");
+  assert.deepEqual(half, ["lixil-tw~sliding~16511"]);
+  assert.deepEqual(await search("ＴＷ　引違い　１６５１１"), half);
+
+  const applied = await call("run_action", {
+    name: "catalog.applyProduct",
+    params: { ids: [id], productId: half[0] },
+  });
+  assert.ok(!applied.isError, text(applied));
+  assert.match(text(applied), /^Applied 引違い 16511 to W12\./);
+  const window = text(await call("get_element", { id }));
+  assert.match(window, /"productId": "lixil-tw~sliding~16511"/);
+  assert.match(window, /"height": 1170/);
+  assert.match(window, /"code": "引違い 16511"/);
+
+  assert.match(text(await call("undo")), /^Undone: catalog\.applyProduct/);
+  assert.doesNotMatch(text(await call("get_element", { id })), /productId/);
+  assert.match(text(await call("undo")), /^Undone: Add window/);
+  assert.equal((await call("get_element", { id })).isError, true);
+});
+
 test("refusals and bad arguments are results with isError, protocol faults are errors", async () => {
   const bad = await call("get_elements", { limit: "many" });
   assert.equal(bad.isError, true);

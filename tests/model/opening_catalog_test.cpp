@@ -141,7 +141,7 @@ TEST(CatalogPermitCodes, ReadAfterNormalisation) {
   EXPECT_EQ(readPermitCode("F09009(円形)")->shape, "円形");
   EXPECT_EQ(permitProductId("T/F07420"), "permit-resin~t-f~07420");
   EXPECT_EQ(permitProductId("CF12007"), "permit-resin~cf~12007");
-  for (const char* bad : {"X16013", "TF1601", "TF160133", "TF16013(L", "", "TF"})
+  for (const char* bad : {"X16013", "TF1601", "TF160133", "TF16013(L", "", "TF", "F08000", "TF00013"})
     EXPECT_FALSE(permitProductId(bad)) << bad;
   // Every permit code is a product at its exact size.
   auto p = builtInProduct(*permitProductId("TF16013"));

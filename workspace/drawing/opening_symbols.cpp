@@ -628,10 +628,9 @@ std::vector<std::string> openingProductLines(const Project& project, const Json&
   return {maker + " " + code};
 }
 
-std::vector<Polygon> planOpeningCuts(const Project& project, std::string_view wallId,
-                                     const WallGeometry& wall) {
+std::vector<Polygon> planOpeningCuts(const std::vector<Opening>& openings, const WallGeometry& wall) {
   std::vector<Polygon> cuts;
-  for (const OpeningStack& stack : openingStacks(project, wallId))
+  for (const OpeningStack& stack : openingStacks(openings))
     for (std::size_t i = 0; i < stack.openings.size(); ++i) {
       if (!cutsPlan(stack, i)) continue;
       const Opening& o = stack.openings[i];
@@ -676,6 +675,7 @@ void drawOpeningsPlan(const Project& project, std::string_view story, const Elem
   std::map<std::string, std::vector<const Json*>> byWall;  // wall id → its openings to draw
   for (const Json* el : own) byWall[textField(*el, "wall")].push_back(el);
   const BuildUpThicknesses thicknesses = buildUpThicknesses(project);
+  const auto openings = openingsByWall(project);
   OpeningDrawOptions base;
   base.S = options.S;
   base.permit = options.permit;
@@ -685,7 +685,9 @@ void drawOpeningsPlan(const Project& project, std::string_view story, const Elem
     const Json* wall = project.element(wallId);
     const auto geometry = wall ? wallGeometry(*wall, thicknesses) : std::nullopt;
     if (!geometry) continue;
-    for (const OpeningStack& stack : openingStacks(project, wallId))
+    const auto hosted = openings.find(wallId);
+    if (hosted == openings.end()) continue;
+    for (const OpeningStack& stack : openingStacks(hosted->second))
       for (std::size_t i = 0; i < stack.openings.size(); ++i) {
         const Opening& o = stack.openings[i];
         auto found = std::find_if(elements.begin(), elements.end(),

@@ -73,8 +73,7 @@ std::string openingSizeText(const Opening& opening, const Json& element);
 
 // The rectangles the openings that cut the plan take out of a wall: over each one's hole
 // along the wall, across the wall's thickness plus 5 mm on either side.
-std::vector<Polygon> planOpeningCuts(const Project& project, std::string_view wallId,
-                                     const WallGeometry& wall);
+std::vector<Polygon> planOpeningCuts(const std::vector<Opening>& openings, const WallGeometry& wall);
 
 // The plan hook of doors and windows: every opening of `own` with its stack in its wall.
 void drawOpeningsPlan(const Project& project, std::string_view story, const ElementList& own,

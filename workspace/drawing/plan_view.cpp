@@ -54,12 +54,15 @@ void drawWalls(const Project& project, std::string_view story, const PlanOptions
     }
   const bool layered = options.S <= kLayeredUpToScale;
   const BuildUpThicknesses thicknesses = buildUpThicknesses(project);
+  const auto openings = openingsByWall(project);
   for (const WallShape& joined : walls->walls) {
     const Json* el = project.element(joined.id);
     const std::string layer = el ? textField(*el, "layer") : std::string();
     const auto geometry = el ? wallGeometry(*el, thicknesses) : std::nullopt;
     // Doors and windows that the cut plane meets leave gaps in the wall and its layers.
-    const std::vector<Polygon> cuts = geometry ? planOpeningCuts(project, joined.id, *geometry) : std::vector<Polygon>{};
+    const auto hosted = openings.find(joined.id);
+    const std::vector<Polygon> cuts = geometry && hosted != openings.end() ? planOpeningCuts(hosted->second, *geometry)
+                                                                          : std::vector<Polygon>{};
     WallShape cut;
     if (!cuts.empty()) {
       const Shapes holes = unite(cuts);

@@ -408,6 +408,8 @@ std::optional<PermitCode> readPermitCode(std::string_view code) {
       R"(^(T/F|TF|CF|T|F|C)(\d{3})(\d{2})(\((L|R)\))?(\(([^()]*)\))?$)");
   std::smatch m;
   if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  // A zero width or height is no window ("F08000"): the catalogue has no product for it.
+  if (m[2] == "000" || m[3] == "00") return std::nullopt;
   static const std::map<std::string, std::string> keys{{"T/F", "t-f"}, {"TF", "tf"}, {"CF", "cf"},
                                                        {"T", "t"},     {"F", "f"},   {"C", "c"}};
   PermitCode read;

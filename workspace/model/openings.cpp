@@ -1,6 +1,7 @@
 #include "workspace/model/openings.hpp"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <numeric>
 
@@ -181,8 +182,21 @@ StackPlacement placeInStack(const Project& project, const Json& wall, const Open
   return out;
 }
 
+std::map<std::string, std::vector<Opening>, std::less<>> openingsByWall(const Project& project) {
+  std::map<std::string, std::vector<Opening>, std::less<>> out;
+  project.forEachElement([&](const Json& el) {
+    const std::string* wall = textOf(el, "wall");
+    if (!wall || !isOpeningKind(textField(el, "kind"))) return;
+    if (auto o = readOpening(el)) out[*wall].push_back(std::move(*o));
+  });
+  return out;
+}
+
 std::vector<OpeningStack> openingStacks(const Project& project, std::string_view wallId) {
-  const std::vector<Opening> all = openingsIn(project, wallId);
+  return openingStacks(openingsIn(project, wallId));
+}
+
+std::vector<OpeningStack> openingStacks(const std::vector<Opening>& all) {
   // Union-find over "overlaps along the wall": a stack is a connected group.
   std::vector<std::size_t> parent(all.size());
   std::iota(parent.begin(), parent.end(), std::size_t{0});

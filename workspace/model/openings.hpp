@@ -2,6 +2,7 @@
 // Doors and windows in their walls: the fit rule, stacking of openings at different heights in
 // one span, the primary opening of a stack at the plan cut, the sliding door fits, the marks
 // and the shape defaults. Shared by the tools of the canvas, the tool interface and the plan.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ struct OpeningStack {
   std::size_t primary = 0;
 };
 std::vector<OpeningStack> openingStacks(const Project& project, std::string_view wallId);
+// The stacks of the openings of one wall (as openingsIn gives them).
+std::vector<OpeningStack> openingStacks(const std::vector<Opening>& openings);
+// Every door and window of the project by host wall id, in element order, read in one pass.
+std::map<std::string, std::vector<Opening>, std::less<>> openingsByWall(const Project& project);
 // Whether an opening of a stack cuts the wall in the floor plan: the primary and any the cut
 // passes through (sill < 1,100 < head).
 bool cutsPlan(const OpeningStack& stack, std::size_t index);

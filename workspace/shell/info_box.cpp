@@ -10,6 +10,7 @@
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/model/element_edit.hpp"
+#include "workspace/model/element_geometry.hpp"
 #include "workspace/model/stories.hpp"
 #include "workspace/shell/opening_info.hpp"
 #include "workspace/shell/wall_info.hpp"
@@ -33,7 +34,8 @@ std::string measures(const Project& p, const Json& el) {
     out += fill(tr("Length {mm} mm"), {{"mm", fmtMm(distance(pa, pb))}}) + "\n";
   }
   for (const ElementOutline& o : elementOutlines(p, el))
-    if (o.closed && o.pts.size() > 2 && !el.contains("a")) {
+    // Doors and windows give their size below, not the area of their box in the wall.
+    if (o.closed && o.pts.size() > 2 && !el.contains("a") && !isOpeningKind(textField(el, "kind"))) {
       out += fill(tr("Area {m2} m²"), {{"m2", fmtNum(outlineArea(o.pts) / 1e6)}}) + "\n";
       break;
     }
