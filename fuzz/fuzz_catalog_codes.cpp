@@ -20,16 +20,19 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, std::string_view text, const std::string& detail = {}) {
-  std::fprintf(stderr, "fuzz_catalog_codes: %s\ntext: \"%.*s\"\n%s\n", what, static_cast<int>(text.size()),
-               text.data(), detail.c_str());
+  std::fprintf(stderr, "fuzz_catalog_codes: %s\ntext: \"%.*s\"\n%s\n", what,
+               static_cast<int>(text.size()), text.data(), detail.c_str());
   std::abort();
 }
 
-std::string joined(const harv::ProductIdParts& parts) { return parts.series + "~" + parts.type + "~" + parts.size; }
+std::string joined(const harv::ProductIdParts& parts) {
+  return parts.series + "~" + parts.type + "~" + parts.size;
+}
 
 bool positiveSize(const harv::Json& product, const char* key) {
   auto it = product.find(key);
-  return it != product.end() && it->is_number() && std::isfinite(it->get<double>()) && it->get<double>() > 0;
+  return it != product.end() && it->is_number() && std::isfinite(it->get<double>()) &&
+         it->get<double>() > 0;
 }
 
 void checkId(std::string_view text) {
@@ -44,10 +47,12 @@ void checkId(std::string_view text) {
     fail("a product has no positive size", text, product->dump());
   const auto parts = harv::parseProductId(text);
   if (!parts || parts->series != product->value("seriesId", std::string()) ||
-      parts->type != product->value("typeKey", std::string()) || parts->size != product->value("sizeCode", std::string()))
+      parts->type != product->value("typeKey", std::string()) ||
+      parts->size != product->value("sizeCode", std::string()))
     fail("a product's series, type and size code are not its id's parts", text, product->dump());
   const std::optional<harv::Json> again = harv::builtInProduct(product->value("id", std::string()));
-  if (!again || *again != *product) fail("a product's id finds another record", text, product->dump());
+  if (!again || *again != *product)
+    fail("a product's id finds another record", text, product->dump());
 }
 
 // Splits the input at its first two line breaks into series, type and size; an id built from
@@ -57,7 +62,8 @@ void checkBuiltId(std::string_view text) {
   if (a == std::string_view::npos) return;
   const auto b = text.find('\n', a + 1);
   if (b == std::string_view::npos) return;
-  const harv::ProductIdParts parts{std::string(text.substr(0, a)), std::string(text.substr(a + 1, b - a - 1)),
+  const harv::ProductIdParts parts{std::string(text.substr(0, a)),
+                                   std::string(text.substr(a + 1, b - a - 1)),
                                    std::string(text.substr(b + 1))};
   if (parts.series.empty() || parts.type.empty() || parts.size.empty()) return;
   for (const std::string* part : {&parts.series, &parts.type, &parts.size})
@@ -73,7 +79,8 @@ void checkPermitCode(std::string_view text) {
   if (read.has_value() != id.has_value() || (read && read->productId != *id))
     fail("the two readings of a permit code differ", text);
   if (!read) return;
-  if (read->hand != "" && read->hand != "L" && read->hand != "R") fail("a permit code has an unknown hand", text, read->hand);
+  if (read->hand != "" && read->hand != "L" && read->hand != "R")
+    fail("a permit code has an unknown hand", text, read->hand);
   const std::optional<harv::Json> product = harv::builtInProduct(read->productId);
   if (!product) fail("a permit code names no product", text, read->productId);
   if ((*product)["w"] != read->width || (*product)["h"] != read->height)

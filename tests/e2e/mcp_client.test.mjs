@@ -125,15 +125,17 @@ test("an AI places a window on a wall line, finds a catalogue product and applie
     assert.ok(!found.isError, text(found));
     return JSON.parse(text(found).split("\n").at(-1)).map((p) => p.id);
   };
+  const productId = "lixil-tw~sliding~16511";
   const sliding = await search("引違い");
-  assert.ok(sliding.length > 50, `${sliding.length} sliding windows`);
-  const half = await search("TW 引違い 16511");
-  assert.deepEqual(half, ["lixil-tw~sliding~16511"]);
-  assert.deepEqual(await search("ＴＷ　引違い　１６５１１"), half);
+  assert.ok(sliding.length > 50 && sliding.includes(productId), `${sliding.length} sliding windows`);
+  const half = await search("TW 引違い");
+  assert.ok(half.length > 1 && half.length < sliding.length && half.includes(productId), half.join(", "));
+  assert.deepEqual(await search("ＴＷ　引違い"), half);
+  assert.deepEqual(await search("ｔｗ　引違い　１６５１１"), [productId]);
 
   const applied = await call("run_action", {
     name: "catalog.applyProduct",
-    params: { ids: [id], productId: half[0] },
+    params: { ids: [id], productId },
   });
   assert.ok(!applied.isError, text(applied));
   assert.match(text(applied), /^Applied 引違い 16511 to W12\./);

@@ -141,7 +141,8 @@ TEST(CatalogPermitCodes, ReadAfterNormalisation) {
   EXPECT_EQ(readPermitCode("F09009(円形)")->shape, "円形");
   EXPECT_EQ(permitProductId("T/F07420"), "permit-resin~t-f~07420");
   EXPECT_EQ(permitProductId("CF12007"), "permit-resin~cf~12007");
-  for (const char* bad : {"X16013", "TF1601", "TF160133", "TF16013(L", "", "TF", "F08000", "TF00013"})
+  for (const char* bad :
+       {"X16013", "TF1601", "TF160133", "TF16013(L", "", "TF", "F08000", "TF00013"})
     EXPECT_FALSE(permitProductId(bad)) << bad;
   // Every permit code is a product at its exact size.
   auto p = builtInProduct(*permitProductId("TF16013"));
@@ -226,6 +227,16 @@ TEST(CatalogSearch, FoldsWidthAndCaseAndNeedsEveryWord) {
   EXPECT_EQ(searchProducts(project, "qxv 07411", "", "", 10).size(), 1u);
   EXPECT_TRUE(searchProducts(project, "07411 zzzz", "", "", 10).empty());
   EXPECT_EQ(searchFolded("ＡＢＣ　ｱｲ"), "abc アイ");
+}
+
+TEST(CatalogSearch, FoldingAFoldedTextChangesNothing) {
+  // "İ" lowers to "i" + U+0307, which must still go after the lower-class mark U+0316; invalid
+  // UTF-8 folds to replacement characters.
+  for (const char* text : {"İ\u0316", "\xff\xfeＴＦ", "ＡＢＣ　ｱｲ"}) {
+    const std::string once = searchFolded(text);
+    EXPECT_EQ(searchFolded(once), once) << text;
+  }
+  EXPECT_EQ(searchFolded("İ\u0316"), "i\u0316\u0307");
 }
 
 TEST(CatalogSearch, FiltersLimitAndTheProjectsOwnProductsFirst) {

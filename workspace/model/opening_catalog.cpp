@@ -190,7 +190,10 @@ Json makeProduct(const Json& series, const Json& type, const std::string& w, con
   return p;
 }
 
-// Products generated from their ids, kept while the program runs.
+// Products generated from their ids, kept while the program runs. Only products are kept, and
+// only up to a bound well above the catalogue's size: ids come from files and tool arguments,
+// and a permit code names any of some 600,000 sizes.
+constexpr std::size_t productCacheLimit = 4096;
 struct ProductCache {
   std::mutex mutex;
   std::map<std::string, std::optional<Json>, std::less<>> byId;
@@ -332,7 +335,7 @@ std::optional<Json> builtInProduct(std::string_view id) {
   }
   auto product = generate(id);
   std::lock_guard lock(cache.mutex);
-  cache.byId.emplace(std::string(id), product);
+  if (product && cache.byId.size() < productCacheLimit) cache.byId.emplace(std::string(id), product);
   return product;
 }
 
@@ -436,11 +439,16 @@ std::string searchFolded(std::string_view text) {
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   icu::UnicodeString s = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  if (U_SUCCESS(status)) {
+  auto normalise = [&] {
+    if (!U_SUCCESS(status)) return;
     icu::UnicodeString normalised = nfkc->normalize(s, status);
     if (U_SUCCESS(status)) s = normalised;
-  }
+  };
+  normalise();
   s.toLower(icu::Locale::getRoot());
+  // Lower case can leave marks out of canonical order ("İ" becomes "i" + U+0307 before a mark
+  // of a lower class), so the text is normalised again: folding a folded text changes nothing.
+  normalise();
   std::string out;
   s.toUTF8String(out);
   return out;
