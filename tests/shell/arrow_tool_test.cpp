@@ -152,7 +152,7 @@ TEST_F(Plan, EscCancelsAMoveAndTabCyclesWhatIsUnderThePointer) {
   release(p + QPoint(40, 0));
   EXPECT_TRUE(store.project().sameAs(before));
 
-  // The room and the line crossing it: Tab walks the stack.
+  // The room and the line crossing it (over the sample house's floor slab): Tab walks the stack.
   store.apply("Crossing line", [](harv::Draft& d) {
     d.putElement(Json{{"id", "ln2"}, {"kind", "line2d"}, {"story", "s-1f"}, {"layer", "l-anno"},
                       {"a", pt(2000, -500)}, {"b", pt(2000, 1000)}});
@@ -163,7 +163,10 @@ TEST_F(Plan, EscCancelsAMoveAndTabCyclesWhatIsUnderThePointer) {
   EXPECT_EQ(store.state().selection, std::vector<std::string>{"ln2"});
   key(Qt::Key_Tab);
   EXPECT_EQ(store.state().selection, std::vector<std::string>{"z1"});
-  EXPECT_EQ(store.message().value_or(""), "2 of 2 here: zone · Tab = next, Shift+Tab = previous");
+  EXPECT_EQ(store.message().value_or(""), "2 of 3 here: zone · Tab = next, Shift+Tab = previous");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(store.state().selection.size(), 1u);
+  EXPECT_EQ((*store.project().element(store.state().selection[0]))["kind"], "slab");
 }
 
 TEST_F(Plan, TheHintLineFollowsTheMove) {

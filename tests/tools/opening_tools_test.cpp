@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/tool_answer.hpp"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -62,17 +64,7 @@ struct OpeningTools : harv::test::ActionFixture {
   }
   // The first line of the answer, or "refused: <message>".
   std::string add(const Json& args) {
-    try {
-      const std::string text =
-          session
-              .edit(harv::addOpeningLabel(args),
-                    [&](harv::Draft& d) { return harv::addOpening(d, args, session.newId); })
-              .content[0]["text"]
-              .get<std::string>();
-      return text.substr(0, text.find('\n'));
-    } catch (const harv::ToolRefusal& e) {
-      return std::string("refused: ") + e.what();
-    }
+    return harv::testing::firstAnswerLine(session, harv::addOpeningLabel(args), [&](harv::Draft& d) { return harv::addOpening(d, args, session.newId); });
   }
   const Json& el(const std::string& id) { return harv::requireElement(session.project(), id); }
   std::size_t openings() {

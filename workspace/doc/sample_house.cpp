@@ -46,6 +46,8 @@ Project sampleHouse() {
   // walls clockwise (outside on the left), partitions between the rooms.
   for (const Json& wall : dataFile("sample-house-walls.json").at("walls")) p = p.putElement(wall);
   for (const Json& opening : dataFile("sample-house-openings.json").at("openings")) p = p.putElement(opening);
+  for (const Json& room : dataFile("sample-house-rooms.json").at("rooms")) p = p.putElement(room);
+  for (const Json& slab : dataFile("sample-house-slabs.json").at("slabs")) p = p.putElement(slab);
   p = normaliseLoaded(p);
   for (const Feature& f : features().features())
     if (f.sample) p = callGuarded<Project>(f, "sample", p, [&] { return f.sample(p); });

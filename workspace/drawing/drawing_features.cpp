@@ -4,6 +4,8 @@
 
 #include "workspace/doc/features.hpp"
 #include "workspace/drawing/opening_symbols.hpp"
+#include "workspace/drawing/room_plan.hpp"
+#include "workspace/drawing/slab_plan.hpp"
 
 namespace harv {
 
@@ -15,6 +17,16 @@ void registerDrawingFeatures() {
     openings.kinds = {"door", "window"};
     openings.plan = drawOpeningsPlan;
     features().add(std::move(openings));
+    Feature slabs;
+    slabs.name = "slabs";
+    slabs.kinds = {"slab"};
+    slabs.plan = drawSlabsPlan;
+    features().add(std::move(slabs));
+    Feature rooms;
+    rooms.name = "rooms";
+    rooms.kinds = {"zone", "roomsep"};
+    rooms.plan = drawRoomsPlan;
+    features().add(std::move(rooms));
   });
 }
 

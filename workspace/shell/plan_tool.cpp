@@ -10,6 +10,7 @@
 #include "workspace/shell/arrow_tool.hpp"
 #include "workspace/shell/edit_tools.hpp"
 #include "workspace/shell/opening_tool.hpp"
+#include "workspace/shell/room_tool.hpp"
 #include "workspace/shell/wall_edit_tools.hpp"
 #include "workspace/shell/wall_tool.hpp"
 
@@ -30,6 +31,7 @@ PlanToolRegistry::PlanToolRegistry() {
   add(std::make_unique<MultiplyTool>());
   add(std::make_unique<OpeningTool>("door"));
   add(std::make_unique<OpeningTool>("window"));
+  add(std::make_unique<RoomTool>());
 }
 PlanToolRegistry::~PlanToolRegistry() = default;
 

@@ -10,7 +10,10 @@
 #include "workspace/tools/grid_actions.hpp"
 #include "workspace/tools/project_actions.hpp"
 #include "workspace/tools/story_tools.hpp"
+#include "workspace/tools/tatami_tools.hpp"
 #include "workspace/tools/opening_tools.hpp"
+#include "workspace/tools/room_tools.hpp"
+#include "workspace/tools/slab_tools.hpp"
 #include "workspace/tools/wall_tools.hpp"
 
 namespace harv {
@@ -111,6 +114,9 @@ ActionRegistry& actionRegistry() {
     registerProjectActions(r);
     addWallActions(r);
     addOpeningActions(r);
+    addRoomActions(r);
+    addSlabActions(r);
+    addTatamiActions(r);
     addCatalogActions(r);
     return r;
   }();

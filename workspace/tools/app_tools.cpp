@@ -9,6 +9,8 @@
 #include "workspace/tools/read_tools.hpp"
 #include "workspace/tools/story_tools.hpp"
 #include "workspace/tools/opening_tools.hpp"
+#include "workspace/tools/room_tools.hpp"
+#include "workspace/tools/slab_tools.hpp"
 #include "workspace/tools/wall_tools.hpp"
 #include "workspace/doc/record_fields.hpp"
 
@@ -166,6 +168,8 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
                      listLibraryArgs(), Json{{"kind", "buildups"}}, &listLibrary));
   registerAddWallTool(tools, session);
   registerAddOpeningTool(tools, session);
+  registerAddRoomTool(tools, session);
+  registerAddSlabTool(tools, session);
 
   Tool update{"update_element",
               "Changes fields of any element: id + patch (null removes a field; objects merge, points replace), "
@@ -257,6 +261,8 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
     return ToolResult::text(session.save(args.contains("path") ? args["path"].get<std::string>() : ""));
   };
   tools.add(save);
+  // The reports follow the session tools.
+  registerRoomScheduleTool(tools, session);
 }
 
 }  // namespace harv

@@ -11,6 +11,7 @@
 #include "workspace/tools/tool.hpp"
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/model/openings.hpp"
+#include "workspace/model/rooms.hpp"
 #include "workspace/model/walls.hpp"
 
 namespace harv {
@@ -173,7 +174,8 @@ Json zone(const Project& p, Json& given) {
     needPoint("zone", given, "seed");
   }
   slotLayer(p, d, "zone");
-  d["number"] = std::to_string(setting("zone", "firstNumber").get<long>() + static_cast<long>(countKind(p, "zone")));
+  // The highest number + 1: counting the rooms repeated a number once a room was deleted.
+  d["number"] = nextRoomNumber(p);
   return d;
 }
 
