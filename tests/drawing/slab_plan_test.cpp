@@ -93,3 +93,24 @@ TEST(SlabPlan, LabelByTopMezzanineAndLanguage) {
 
 }  // namespace
 }  // namespace harv
+
+namespace harv {
+namespace {
+
+TEST(SlabPlan, TheWallsAreDrawnOverTheFloor) {
+  Json wall{{"id", "w1"},   {"kind", "wall"},   {"story", "s-1f"}, {"layer", "l-wall-int"},
+            {"a", pt(1000, 0)}, {"b", pt(1000, 2000)}, {"buildUp", "bu-int01"}, {"ref", "core"}};
+  const Project p = emptyProject("EN").putElement(slab("sl-1", 0)).putElement(wall);
+  const std::vector<Primitive> prims = planPrimitives(p, "s-1f", PlanOptions{});
+  std::ptrdiff_t lastSlab = -1, firstWall = -1;
+  for (std::size_t i = 0; i < prims.size(); ++i) {
+    if (prims[i].el == "sl-1") lastSlab = static_cast<std::ptrdiff_t>(i);
+    if (prims[i].el == "w1" && firstWall < 0) firstWall = static_cast<std::ptrdiff_t>(i);
+  }
+  ASSERT_GE(lastSlab, 0);
+  ASSERT_GE(firstWall, 0);
+  EXPECT_LT(lastSlab, firstWall);
+}
+
+}  // namespace
+}  // namespace harv

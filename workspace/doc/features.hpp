@@ -67,6 +67,8 @@ struct Feature {
       plan;
   std::vector<std::string> planLayers;
   bool planElLayers = false;
+  // The plan draws this feature before the walls, so the walls cover it (floor slabs).
+  bool planUnderWalls = false;
   std::function<void(const Project&, const ElementList& own, SceneContext&)> scene;
   std::function<bool(const Project&, const Json& element, std::string_view story)> appearsOn;
   std::function<void(const Project&, QuantitySink&)> quantities;

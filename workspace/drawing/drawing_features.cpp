@@ -21,6 +21,7 @@ void registerDrawingFeatures() {
     slabs.name = "slabs";
     slabs.kinds = {"slab"};
     slabs.plan = drawSlabsPlan;
+    slabs.planUnderWalls = true;
     features().add(std::move(slabs));
     Feature rooms;
     rooms.name = "rooms";

@@ -108,10 +108,8 @@ std::vector<Primitive> planPrimitives(const Project& project, std::string_view s
   std::vector<Primitive> out;
   const FeatureRegistry& registry = features();
   const std::vector<const Json*> onStory = elementsDrawnOn(project, story);
-  drawWalls(project, story, options, out);
   std::set<std::string> drawnKinds{"wall"};
-  for (const Feature& f : registry.features()) {
-    if (!f.plan) continue;
+  auto drawFeature = [&](const Feature& f) {
     ElementList own;
     for (const Json* el : onStory)
       if (const std::string* kind = textOf(*el, "kind"); kind && f.owns(*kind)) own.push_back(el);
@@ -120,7 +118,13 @@ std::vector<Primitive> planPrimitives(const Project& project, std::string_view s
       return 0;
     });
     drawnKinds.insert(f.kinds.begin(), f.kinds.end());
-  }
+  };
+  // Floors first, then the cut walls over them, then everything else.
+  for (const Feature& f : registry.features())
+    if (f.plan && f.planUnderWalls) drawFeature(f);
+  drawWalls(project, story, options, out);
+  for (const Feature& f : registry.features())
+    if (f.plan && !f.planUnderWalls) drawFeature(f);
   std::vector<const Json*> rest;
   for (const Json* el : onStory)
     if (!drawnKinds.count(textField(*el, "kind"))) rest.push_back(el);
