@@ -66,6 +66,14 @@ void fillColours(QComboBox* box, const std::optional<Json>& product, const char*
   box->setCurrentIndex(std::max(0, box->findData(q(current))));
 }
 
+// Refuses a change after which an opening no longer fits its wall: its mark, then why.
+void refuseMisfits(const Draft& d, const std::vector<std::string>& ids) {
+  for (const std::string& id : ids)
+    if (const Json* o = d.project().element(id))
+      if (const std::optional<std::string> problem = fitProblem(d.project(), *o))
+        throw std::invalid_argument(textField(*o, "mark") + ": " + *problem);
+}
+
 }  // namespace
 
 OpeningInfo::OpeningInfo(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
@@ -407,11 +415,7 @@ void OpeningInfo::edit(std::string_view label, const std::function<void(Json&)>&
   if (ids.empty()) return;
   applyAndFlash(store_, label, [&](Draft& d) {
     for (const std::string& id : ids) d.editElement(id, change);
-    if (checkFit)
-      for (const std::string& id : ids)
-        if (const Json* o = d.project().element(id))
-          if (const std::optional<std::string> problem = fitProblem(d.project(), *o))
-            throw std::invalid_argument(textField(*o, "mark") + ": " + *problem);
+    if (checkFit) refuseMisfits(d, ids);
     return std::string();
   });
   // Also after a refused change: the fields show the openings again, not what was typed.
@@ -434,10 +438,7 @@ CatalogBrowser* OpeningInfo::openCatalog() {
       const std::vector<std::string> ids = openingIds();
       applyAndFlash(store_, kLabelApplyProduct, [&](Draft& d) {
         for (const std::string& id : ids) d.editElement(id, [&](Json& o) { applyProduct(o, *product); });
-        for (const std::string& id : ids)
-          if (const Json* o = d.project().element(id))
-            if (const std::optional<std::string> problem = fitProblem(d.project(), *o))
-              throw std::invalid_argument(textField(*o, "mark") + " " + *problem);
+        refuseMisfits(d, ids);
         return std::string();
       });
       browser_->accept();

@@ -126,15 +126,6 @@ std::string placeOpening(Draft& draft, Json record) {
 
 // ---- the tool ----
 
-Json OpeningTool::settings(const ToolContext& ctx) const {
-  Json out = toolDefaults().value(kind_, Json::object());
-  const JsonPtr& d = ctx.store.state().defaults;
-  if (d && d->is_object())
-    if (auto it = d->find(kind_); it != d->end() && it->is_object())
-      for (auto f = it->begin(); f != it->end(); ++f) out[f.key()] = f.value();
-  return out;
-}
-
 std::string OpeningTool::hint(const ToolContext&) const {
   const bool door = kind_ == "door";
   if (!spot_) return door ? tr("Move over a wall to place a door") : tr("Move over a wall to place a window");
@@ -144,7 +135,9 @@ std::string OpeningTool::hint(const ToolContext&) const {
 
 void OpeningTool::move(const PlanEvent& e, ToolContext& ctx) {
   const StoreState& st = ctx.store.state();
-  spot_ = openingSpot(st.project, st.story, e.p, numberField(settings(ctx), "width", 780), st.snap);
+  spot_ = openingSpot(st.project, st.story, e.p, numberField(toolSettings(ctx, kind_), "width", 780), st.snap);
+  // Worked out once per move, not on every repaint.
+  ghost_ = ghost(ctx);
 }
 
 void OpeningTool::down(const PlanEvent& e, ToolContext& ctx) {
@@ -156,7 +149,7 @@ void OpeningTool::down(const PlanEvent& e, ToolContext& ctx) {
   }
   const Json* wall = ctx.store.project().element(spot_->wall);
   if (!wall) return;
-  const Json record = newOpeningRecord(ctx.store.project(), kind_, *wall, *spot_, settings(ctx), workspaceIds().fn());
+  const Json record = newOpeningRecord(ctx.store.project(), kind_, *wall, *spot_, toolSettings(ctx, kind_), workspaceIds().fn());
   std::string said;
   try {
     ctx.store.apply(kind_ == "door" ? "Add door" : "Add window", [&](Draft& d) { said = placeOpening(d, record); });
@@ -169,14 +162,14 @@ void OpeningTool::down(const PlanEvent& e, ToolContext& ctx) {
 
 bool OpeningTool::key(const PlanKey& k, ToolContext& ctx) {
   if (k.key != Qt::Key_Escape) return false;
-  spot_.reset();
+  cancel();
   StateChange change;
   change.tool = "arrow";
   ctx.store.set(change);
   return true;
 }
 
-Overlay OpeningTool::overlay(const ToolContext& ctx) const {
+Overlay OpeningTool::ghost(const ToolContext& ctx) const {
   Overlay out;
   if (!spot_) return out;
   const Project& project = ctx.store.project();
@@ -185,7 +178,7 @@ Overlay OpeningTool::overlay(const ToolContext& ctx) const {
   const std::optional<WallGeometry> g = wallGeometry(*wall, buildUpThicknesses(project));
   if (!g) return out;
   // The opening as it would be drawn, with its symbol and tag.
-  const Json record = newOpeningRecord(project, kind_, *wall, *spot_, settings(ctx), [](std::string_view) {
+  const Json record = newOpeningRecord(project, kind_, *wall, *spot_, toolSettings(ctx, kind_), [](std::string_view) {
     return std::string("o-new");
   });
   if (const std::optional<Opening> opening = readOpening(record)) {

@@ -55,19 +55,23 @@ class OpeningTool : public PlanTool {
   void move(const PlanEvent& e, ToolContext& ctx) override;
   void up(const PlanEvent&, ToolContext&) override {}
   bool key(const PlanKey& k, ToolContext& ctx) override;
-  void cancel() override { spot_.reset(); }
-  Overlay overlay(const ToolContext& ctx) const override;
+  void cancel() override {
+    spot_.reset();
+    ghost_ = {};
+  }
+  Overlay overlay(const ToolContext&) const override { return ghost_; }
   std::vector<TrackerField> tracker(const ToolContext&) const override { return {}; }
   void typed(const std::string&, double, ToolContext&) override {}
 
   const std::optional<OpeningSpot>& spot() const { return spot_; }
 
  private:
-  // The tool's settings: `defaults.<kind>` over the built-in ones.
-  Json settings(const ToolContext& ctx) const;
+  // The opening drawn where a click would place it.
+  Overlay ghost(const ToolContext& ctx) const;
 
   std::string kind_;
   std::optional<OpeningSpot> spot_;
+  Overlay ghost_;
 };
 
 }  // namespace harv

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "workspace/doc/i18n.hpp"
+#include "workspace/doc/store.hpp"
 
 #include "workspace/shell/arrow_tool.hpp"
 #include "workspace/shell/edit_tools.hpp"
@@ -62,6 +63,16 @@ std::vector<TrackerField> stepFields(Point d, std::optional<double> lockedAngle)
           {"A", tr("Angle"), trackerNumber(angle), "°"},
           {"dx", "Δx", trackerNumber(d.x), "mm"},
           {"dy", "Δy", trackerNumber(d.y), "mm"}};
+}
+
+Json toolSettings(const ToolContext& ctx, std::string_view kind) {
+  const std::string key(kind);
+  Json out = toolDefaults().value(key, Json::object());
+  const JsonPtr& d = ctx.store.state().defaults;
+  if (d && d->is_object())
+    if (auto it = d->find(key); it != d->end() && it->is_object())
+      for (auto f = it->begin(); f != it->end(); ++f) out[f.key()] = f.value();
+  return out;
 }
 
 std::string toolForKey(int qtKey) {

@@ -125,6 +125,9 @@ std::string trackerNumber(double v);
 // when set), Δx, Δy.
 std::vector<TrackerField> stepFields(Point d, std::optional<double> lockedAngle);
 
+// A drawing tool's settings: the workspace's `defaults.<kind>` over the built-in ones.
+Json toolSettings(const ToolContext& ctx, std::string_view kind);
+
 // The tool of a single-key shortcut of the plan (W wall, C column, B beam, S slab, R roof,
 // D door, N window, Z zone, I stair, M dim, T text, L line2d, P poly2d, X section); empty
 // for any other key.

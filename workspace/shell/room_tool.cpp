@@ -13,14 +13,7 @@ namespace harv {
 
 namespace {
 
-Json roomSettings(const ToolContext& ctx) {
-  Json out = toolDefaults().value("zone", Json::object());
-  const JsonPtr& d = ctx.store.state().defaults;
-  if (d && d->is_object())
-    if (auto it = d->find("zone"); it != d->end() && it->is_object())
-      for (auto f = it->begin(); f != it->end(); ++f) out[f.key()] = f.value();
-  return out;
-}
+Json roomSettings(const ToolContext& ctx) { return toolSettings(ctx, "zone"); }
 
 }  // namespace
 

@@ -27,13 +27,7 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180;
 
-// The Wall tool's settings: `defaults.wall` of the workspace.
-const Json& wallSettings(const ToolContext& ctx) {
-  const JsonPtr& d = ctx.store.state().defaults;
-  if (d && d->is_object())
-    if (auto it = d->find("wall"); it != d->end() && it->is_object()) return *it;
-  return toolDefaults()["wall"];
-}
+Json wallSettings(const ToolContext& ctx) { return toolSettings(ctx, "wall"); }
 
 std::string geometryOf(const ToolContext& ctx) {
   const std::string g = textField(wallSettings(ctx), "geometry");
