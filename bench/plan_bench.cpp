@@ -12,6 +12,9 @@
 #include "workspace/doc/draft.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/drawing/plan_view.hpp"
+#include "workspace/drawing/views.hpp"
+#include "workspace/doc/sample_house.hpp"
+#include "bench/large_plan.hpp"
 #include "workspace/shell/plan_canvas.hpp"
 
 namespace {
@@ -81,6 +84,28 @@ void BM_PlanPrimitives5000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlanPrimitives5000)->Unit(benchmark::kMillisecond);
+
+// The plan view of a story: cold (a new project value each time, as after an edit elsewhere in
+// the project; the walls' joins are reused) and memoised (the same value asked again).
+void planView(benchmark::State& state, const harv::Project& project, bool memoised) {
+  harv::Project p = project;
+  int tick = 0;
+  state.counters["primitives"] =
+      static_cast<double>(harv::planView(p, "s-1f", harv::PlanOptions{})->prims.size());
+  for (auto _ : state) {
+    if (!memoised) p = p.set("benchTick", ++tick);
+    benchmark::DoNotOptimize(harv::planView(p, "s-1f", harv::PlanOptions{}).get());
+  }
+}
+
+void BM_PlanViewSample1F(benchmark::State& state) { planView(state, harv::sampleHouse(), false); }
+BENCHMARK(BM_PlanViewSample1F)->Unit(benchmark::kMillisecond);
+void BM_PlanViewSample1FMemoised(benchmark::State& state) { planView(state, harv::sampleHouse(), true); }
+BENCHMARK(BM_PlanViewSample1FMemoised)->Unit(benchmark::kMicrosecond);
+void BM_PlanViewLarge(benchmark::State& state) { planView(state, harv::bench::roomsStory(15, 15), false); }
+BENCHMARK(BM_PlanViewLarge)->Unit(benchmark::kMillisecond);
+void BM_PlanViewLargeMemoised(benchmark::State& state) { planView(state, harv::bench::roomsStory(15, 15), true); }
+BENCHMARK(BM_PlanViewLargeMemoised)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

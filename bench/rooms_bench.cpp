@@ -1,7 +1,8 @@
 // The rooms of a story: a storey of 15 × 15 rooms on the 910 grid (480 walls) with one room
 // seeded in every cell, found from new records (cold: the wall joins, the free space and every
 // outline), and again after one partition moved (the joins of the walls it does not touch come
-// from their cache; the free space and the outlines are worked out anew).
+// from their cache, and only the free space the moved wall reaches is cut again; the counters
+// say how many pieces of free space were kept and cut).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -73,6 +74,11 @@ void BM_RoomsAfterMovingOneWall(benchmark::State& state) {
     benchmark::DoNotOptimize(harv::storyRooms(p, "s-1f"));
   }
   state.counters["rooms"] = static_cast<double>(closedRooms(*harv::storyRooms(p, "s-1f")));
+  p = p.putElement(++turn % 2 ? shifted : home);
+  harv::storyRooms(p, "s-1f");
+  const harv::FreeSpaceCounts counts = harv::lastFreeSpaceCounts();
+  state.counters["kept"] = static_cast<double>(counts.kept);
+  state.counters["cut"] = static_cast<double>(counts.cut);
 }
 BENCHMARK(BM_RoomsAfterMovingOneWall)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // Harvelo's entry point.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <memory>
 #include <QDir>
 #include <QString>
@@ -26,11 +27,29 @@
 #include "workspace/doc/autosave.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/model/doma_levels.hpp"
+#include "workspace/paint/view_raster.hpp"
 #include "workspace/tools/app_server.hpp"
 #include "workspace/tools/mcp_bridge.hpp"
+#include "workspace/tools/render_tools.hpp"
 #include "workspace/shell/main_window.hpp"
 
 namespace {
+
+// Without a window the pictures of the tools are painted on the offscreen platform, which needs
+// no display.
+void useOffscreenPlatform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a desktop session a GUI application warns that it has no runtime folder, and picks
+  // one itself; the warning on standard error would only confuse scripts reading it. (Setting
+  // XDG_RUNTIME_DIR instead would move the single-instance socket away from the window's.)
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+        if (previous) previous(type, context, message);
+      });
+}
 
 void printHelp() {
   std::printf(
@@ -53,9 +72,15 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every project opened from here on, the start-up file included, gets the features' layers
+  // and the model's derived updates.
+  harv::registerModelUpdates();
+  harv::registerDrawingFeatures();
   if (argc > 1 && !std::strcmp(argv[1], "tool")) {
     // One tool, no window, no server, no single-instance claim: scripts may run many at once.
-    QCoreApplication app(argc, argv);
+    useOffscreenPlatform();
+    QGuiApplication app(argc, argv);
+    harv::setViewRasteriser(&harv::viewPng);
     try {
       return harv::host::runToolCommand(std::vector<std::string>(argv + 2, argv + argc), HARVELO_VERSION);
     } catch (const std::exception& e) {
@@ -79,10 +104,13 @@ int main(int argc, char** argv) {
 
   // The window needs a display; without one (scripts, AI clients, CI) run headless.
   std::unique_ptr<QCoreApplication> app;
-  if (headless)
-    app = std::make_unique<QCoreApplication>(argc, argv);
-  else
+  if (headless) {
+    useOffscreenPlatform();
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
     app = std::make_unique<QApplication>(argc, argv);
+  }
+  harv::setViewRasteriser(&harv::viewPng);
   std::vector<std::string> args;
   for (const QString& arg : QCoreApplication::arguments()) args.push_back(arg.toStdString());
   const std::string workingFolder = QDir::currentPath().toStdString();

@@ -97,7 +97,7 @@ TEST(RoomPlan, PlanDrawsDashedSeparatorsAndLabelsAtTheSeed) {
 
   std::vector<const Primitive*> hall;
   for (const Primitive& x : prims)
-    if (x.el == "z2" && x.t == PrimType::Text) hall.push_back(&x);
+    if (x.el == "z2" && x.t == PrimType::Text && x.layer == "l-zone") hall.push_back(&x);
   ASSERT_EQ(hall.size(), 2u);
   EXPECT_EQ(hall[0]->text, "Hall");
   EXPECT_EQ(hall[1]->text, "19.8帖 · 32.06 m²");  // 4,484.5 × 7,150
@@ -113,7 +113,7 @@ TEST(RoomPlan, SampleHouseLabelsEveryRoom) {
   std::size_t names = 0;
   for (const char* story : {"s-1f", "s-2f"})
     for (const Primitive& x : planPrimitives(p, story, PlanOptions{}))
-      if (x.t == PrimType::Text && x.bold && x.el.rfind("z-", 0) == 0) ++names;
+      if (x.t == PrimType::Text && x.bold && x.el.rfind("z-", 0) == 0 && x.layer == "l-zone") ++names;
   EXPECT_EQ(names, 7u);
 }
 

@@ -5,9 +5,10 @@
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { inflateSync } from "node:zlib";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
@@ -148,6 +149,50 @@ test("an AI places a window on a wall line, finds a catalogue product and applie
   assert.doesNotMatch(text(await call("get_element", { id })), /productId/);
   assert.match(text(await call("undo")), /^Undone: Add window/);
   assert.equal((await call("get_element", { id })).isError, true);
+});
+
+// The size in a PNG's IHDR and its inflated image rows (filter bytes included).
+function readPng(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString("latin1"), "PNG");
+  const idat = [];
+  for (let at = 8; at < bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString("latin1", at + 4, at + 8) === "IDAT") idat.push(bytes.subarray(at + 8, at + 8 + length));
+    at += length + 12;
+  }
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), data: inflateSync(Buffer.concat(idat)) };
+}
+
+test("an AI looks at the sample house's plan as a PNG and as SVG, and saves it", async () => {
+  const picture = await call("render_plan", { story: "1F", combo: "01 working plan", widthPx: 900 });
+  assert.ok(!picture.isError, text(picture));
+  const [w, h] = text(picture).match(/^1F plan 1:100 — ([\d.]+) × ([\d.]+) mm on paper\.$/).slice(1).map(Number);
+  const image = picture.content.find((b) => b.type === "image");
+  assert.equal(image.mimeType, "image/png");
+  const png = readPng(Buffer.from(image.data, "base64"));
+  assert.equal(png.width, 900);
+  assert.ok(Math.abs(png.height - (900 * h) / w) <= 1, `${png.width} × ${png.height} for ${w} × ${h} mm`);
+  // A white page filters to bytes of 0 and 255 only; drawn lines (antialiased) give others.
+  const drawn = png.data.filter((b) => b !== 0 && b !== 255).length;
+  assert.ok(drawn > png.data.length / 200, `${drawn} of ${png.data.length} bytes drawn`);
+
+  const svg = text(await call("render_plan", { story: "1F", format: "svg", scale: 200 }));
+  assert.match(svg, /^1F plan 1:200 — [\d.]+ × [\d.]+ mm on paper\.\n<svg /);
+  assert.match(svg, /<title>1F plan 1:200<\/title>/);
+  // Each of the 8 walls of the sample's 1F (and any the earlier steps added) is one outline in the wall pen.
+  assert.ok((svg.match(/stroke="#3A2A1C" stroke-width="0\.5"/g) ?? []).length >= 8, "the cut walls are drawn");
+
+  // Inside the program's own folder a missing folder is made.
+  const path = join(home, "Harvelo", "pictures", "new", "plan-1f.png");
+  const saved = await call("render_plan", { story: "1F", widthPx: 300, path });
+  assert.ok(!saved.isError, text(saved));
+  assert.match(text(saved), / mm on paper\. Saved .*plan-1f\.png\.$/);
+  assert.ok(existsSync(path));
+  assert.equal(readPng(readFileSync(path)).width, 300);
+
+  const wrong = await call("render_plan", { story: "1F", path: join(home, "plan.pdf") });
+  assert.equal(wrong.isError, true);
+  assert.equal(text(wrong), "The path must end with .png or .svg.");
 });
 
 test("refusals and bad arguments are results with isError, protocol faults are errors", async () => {

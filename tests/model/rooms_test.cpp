@@ -2,14 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/large_plan.hpp"
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/geometry/polygon.hpp"
 
 namespace harv {
+
+// A region for failure messages: the points of each ring.
+std::string describe(const Shape& shape) {
+  std::ostringstream os;
+  auto ring = [&](const Polygon& r) {
+    os << "[";
+    for (const Point& p : r) os << "(" << p.x << "," << p.y << ")";
+    os << "]";
+  };
+  ring(shape.outer);
+  for (const Polygon& h : shape.holes) {
+    os << " hole ";
+    ring(h);
+  }
+  return os.str();
+}
+
 namespace {
 
 // EXT-01 reaches 65 mm inside its core line, INT-01 65 mm either side.
@@ -172,33 +193,6 @@ TEST(Rooms, SeedOfAPolygonLiesInside) {
   EXPECT_EQ(s, (Point{1000, 250}));
 }
 
-TEST(Rooms, CeilingHeightsAndTheHabitableRule) {
-  Project p = rectangle();
-  Json doma = room("z1", {1, 1});
-  doma["doma"] = Json{{"top", -144}, {"finish", "m-tile"}, {"thickness", 20}};
-  EXPECT_DOUBLE_EQ(*roomCeilingHeight(p, doma), 2400 + 124);
-
-  Json low = room("z2", {1, 1});
-  low["name"] = "Bedroom";
-  low["finishes"] = Json{{"ceilingMode", "own"}, {"ceilingHeight", 2050}};
-  EXPECT_DOUBLE_EQ(*roomCeilingHeight(p, low), 2050);
-  EXPECT_EQ(ceilingProblem(p, low),
-            "Ceiling height 2,050 < 2,100 for a habitable room · 居室の天井高 2.1m 以上 (令21条)");
-  low["name"] = "Toilet";
-  EXPECT_FALSE(ceilingProblem(p, low));
-  low["finishes"]["ceilingMode"] = "open";
-  EXPECT_FALSE(roomCeilingHeight(p, low));
-
-  struct Case {
-    const char *name, *ja;
-    bool habitable;
-  };
-  const Case cases[] = {{"LDK", "", true},           {"Kids room", "子供室", true}, {"", "和室", true},
-                        {"Bathroom", "浴室", false}, {"Hall", "", false},          {"Walk-in closet", "", false},
-                        {"Room", "物入", false},      {"Garage", "", false},        {"Porch", "", false}};
-  for (const Case& c : cases) EXPECT_EQ(isHabitableName(c.name, c.ja), c.habitable) << c.name << c.ja;
-}
-
 TEST(Rooms, OutlinesAreKeptWhileTheWallsStay) {
   const Project a = rectangle().putElement(room("z1", {4550, 3640}));
   EXPECT_EQ(storyRooms(a, "s-1f"), storyRooms(a, "s-1f"));
@@ -220,6 +214,132 @@ TEST(Rooms, EverySampleRoomIsClosedByWalls) {
     EXPECT_GT(r->area, 2e6) << el.dump();
   });
   EXPECT_EQ(rooms, 7);
+}
+
+// ---- free space cut again only where walls changed ----
+
+// Pieces in a fixed order, so that two cuts of the same free space compare equal.
+Shapes sortedPieces(const FreeSpace& space) {
+  Shapes pieces = space.pieces;
+  std::sort(pieces.begin(), pieces.end(), [](const Shape& a, const Shape& b) {
+    const Point p = a.outer.front(), q = b.outer.front();
+    return p.y < q.y || (p.y == q.y && (p.x < q.x || (p.x == q.x && a.outer.size() < b.outer.size())));
+  });
+  return pieces;
+}
+
+// The free space kept from the previous edit is the one cut from scratch, piece for piece and
+// point for point, and so is every room's outline.
+void expectSameAsFromScratch(const Project& p, const std::string& what) {
+  const auto kept = storyFreeSpace(p, "s-1f");
+  const auto fresh = freshFreeSpace(p, "s-1f");
+  ASSERT_EQ(kept->box, fresh->box) << what;
+  std::string missing, extra;
+  for (const Shape& piece : kept->pieces)
+    if (std::find(fresh->pieces.begin(), fresh->pieces.end(), piece) == fresh->pieces.end())
+      extra += "\n  " + describe(piece);
+  for (const Shape& piece : fresh->pieces)
+    if (std::find(kept->pieces.begin(), kept->pieces.end(), piece) == kept->pieces.end())
+      missing += "\n  " + describe(piece);
+  ASSERT_EQ(sortedPieces(*kept), sortedPieces(*fresh))
+      << what << "\nonly kept:" << extra << "\nonly from scratch:" << missing;
+  for (const RoomShape& r : storyRooms(p, "s-1f")->rooms) {
+    const auto record = readRoom(*p.element(r.id));
+    const Shape* piece = fresh->enclosedAt(record->seed);
+    ASSERT_EQ(r.outline.has_value(), piece != nullptr) << what << " " << r.id;
+    if (piece) {
+      EXPECT_EQ(*r.outline, *piece) << what << " " << r.id;
+    }
+  }
+}
+
+// 6 × 6 rooms of 2,730 (84 walls, "w0"… along x first), a room seeded in every cell.
+Project roomsBlock() {
+  Project p = bench::roomsStory(6, 6);
+  const double s = bench::kSpan * bench::kModule;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j)
+      p = p.putElement(room("z" + std::to_string(i * 6 + j), {(i + 0.5) * s, (j + 0.5) * s}));
+  return p;
+}
+
+TEST(FreeSpaceAfterEdits, MovingOnePartitionCutsOnlyTheRoomsBesideIt) {
+  Project p = roomsBlock();
+  const std::size_t pieces = storyFreeSpace(p, "s-1f")->pieces.size();  // 36 rooms + outside
+  ASSERT_EQ(pieces, 37u);
+  // w20 runs along x between the rows j = 2 and 3 of column i = 2 (walls along x: row by row).
+  Json moved = *p.element("w20");
+  for (const char* end : {"a", "b"}) moved[end]["y"] = moved[end]["y"].get<double>() + 300;
+  p = p.putElement(moved);
+  expectSameAsFromScratch(p, "w20 moved");
+  storyFreeSpace(p.putElement(room("z-extra", {100, 100})), "s-1f");  // no wall changed: kept
+  p = p.putElement(*roomsBlock().element("w20"));
+  storyFreeSpace(p, "s-1f");
+  const FreeSpaceCounts counts = lastFreeSpaceCounts();
+  EXPECT_TRUE(counts.incremental);
+  // The rooms either side of the wall and those its joins reach; the rest, outside included,
+  // are kept as they were.
+  EXPECT_LE(counts.cut, 6u);
+  EXPECT_EQ(counts.kept + counts.cut, pieces);
+  expectSameAsFromScratch(p, "w20 back");
+}
+
+TEST(FreeSpaceAfterEdits, RandomWallEditsGiveWhatACutFromScratchGives) {
+  const Project start = roomsBlock();
+  Project p = start;
+  storyFreeSpace(p, "s-1f");
+  std::mt19937 random(20261215);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const double s = bench::kSpan * bench::kModule;
+  std::size_t incremental = 0;
+  for (int step = 0; step < 40; ++step) {
+    std::vector<std::string> walls;
+    for (const JsonPtr& el : p.elements())
+      if (el->value("kind", "") == "wall") walls.push_back(el->value("id", ""));
+    const std::string id = walls[static_cast<std::size_t>(pick(static_cast<int>(walls.size())))];
+    std::string what;
+    switch (pick(5)) {
+      case 0: {  // moved across, exterior walls too
+        Json w = *p.element(id);
+        const bool alongX = w["a"]["y"] == w["b"]["y"];
+        const double by = (pick(9) - 4) * 100.0;
+        for (const char* end : {"a", "b"}) w[end][alongX ? "y" : "x"] = w[end][alongX ? "y" : "x"].get<double>() + by;
+        p = p.putElement(w);
+        what = "move " + id;
+        break;
+      }
+      case 1:  // one end off the grid: a slanted wall
+      {
+        Json w = *p.element(id);
+        w["b"]["x"] = w["b"]["x"].get<double>() + (pick(7) - 3) * 150.0;
+        p = p.putElement(w);
+        what = "slant " + id;
+        break;
+      }
+      case 2:
+        p = p.removeElement(id);
+        what = "delete " + id;
+        break;
+      case 3: {  // a wall of the start put back (or again)
+        const std::string back = "w" + std::to_string(pick(84));
+        p = p.putElement(*start.element(back));
+        what = "restore " + back;
+        break;
+      }
+      default: {  // a separator across a cell
+        const int i = pick(6), j = pick(6);
+        p = p.putElement(separator("rs" + std::to_string(step), {i * s, (j + 0.5) * s}, {(i + 1) * s, (j + 0.5) * s}));
+        what = "separator in " + std::to_string(i) + "," + std::to_string(j);
+        break;
+      }
+    }
+    storyFreeSpace(p, "s-1f");
+    const FreeSpaceCounts counts = lastFreeSpaceCounts();
+    if (counts.incremental && counts.kept > 0) ++incremental;
+    expectSameAsFromScratch(p, "step " + std::to_string(step) + ": " + what);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GE(incremental, 10u);  // edits inside the block are cut where they happened
 }
 
 }  // namespace

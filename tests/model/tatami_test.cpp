@@ -198,6 +198,18 @@ TEST(TatamiLayout, BordersRunInsideTheLongSidesUnlessNone) {
       layTatami(rectRoom(3640, 3640), tatami("edoma", "shugi", false, "none")).borders.empty());
 }
 
+TEST(TatamiLayout, MatsClippedAwayAreNeitherLaidNorCounted) {
+  // Plain rows over the 4 × 4 grid of the notched square: the two mats of the rows j = 2, 3
+  // that fall in the notch are cut away whole; 6 of 8 remain.
+  const Polygon ring = {{0, 0}, {3640, 0}, {3640, 1820}, {1820, 1820}, {1820, 3640}, {0, 3640}};
+  const TatamiLayout l = layTatami(ring, tatami("edoma", "fushugi"));
+  EXPECT_EQ(l.fullMats, 6);
+  EXPECT_EQ(l.halfMats, 0);
+  EXPECT_EQ(l.countText, "6帖");
+  ASSERT_EQ(l.mats.size(), 6u);
+  for (const TatamiMat& m : l.mats) EXPECT_FALSE(m.pieces.empty());
+}
+
 TEST(TatamiLayout, MatsAndBordersAreClippedToTheRoom) {
   // 3,640 square less a 1,820 square corner: the grid spans the bounding extents (60…3,580)
   // and what lies in the notch (1,820…3,580 both ways) is cut away.

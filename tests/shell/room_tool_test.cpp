@@ -6,6 +6,7 @@
 #include "workspace/doc/draft.hpp"
 #include "workspace/doc/ids.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/model/doma_levels.hpp"
 #include "workspace/model/rooms.hpp"
 #include "workspace/model/walls.hpp"
 #include "workspace/shell/plan_canvas.hpp"
@@ -86,6 +87,7 @@ TEST_F(RoomTool, DomaSettingMakesADomaRoom) {
   EXPECT_EQ(room["finishes"]["floor"], "Tiles");
   EXPECT_EQ(room["doma"]["finish"], "m-tile");
   EXPECT_EQ(room["doma"]["thickness"], 20);
+  EXPECT_EQ(room["doma"]["top"].get<double>(), harv::defaultDomaTop(store.project()));
 }
 
 }  // namespace

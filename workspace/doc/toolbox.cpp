@@ -14,9 +14,9 @@ const std::vector<std::string> kGroups = {"Select",    "Build",       "Openings"
 
 // Fixed order within a group; "belt" stands for any belt-beam tool.
 const std::map<std::string, std::vector<std::string>> kOrder = {
-    {"Build", {"wall", "slab", "roof", "stair", "railing", "porch"}},
+    {"Build", {"wall", "slab", "slabhole", "roof", "stair", "railing", "porch"}},
     {"Openings", {"door", "window", "roomsep"}},
-    {"Rooms & interior", {"zone", "object", "casework", "hatch-floor", "hatch-ceiling"}},
+    {"Rooms & interior", {"zone", "roomsplit", "object", "casework", "hatch-floor", "hatch-ceiling"}},
     {"Structure",
      {"column", "beam", "belt", "bracing", "structure-panel", "hframe-panel", "hardware", "hardware-panel",
       "foundation", "fd-passage"}},

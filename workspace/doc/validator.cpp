@@ -98,6 +98,30 @@ std::map<std::string, KindEntry, std::less<>>& registry() {
     m["section"] = {marker, false};
     m["elevation"] = {marker, false};
     m["dimension"] = {{Points("pts", 2), Points("line", 2, false, 2)}, false};
+    m["hatch"] = {{Enum("type", {"floor", "ceiling"}), F("at", C::Point), F("angle", C::Angle),
+                   Num("w", 100, 2000), Num("d", 100, 2000), F("insulated", C::Boolean)},
+                  false};
+    // The annotation kinds: sizes in paper mm.
+    const FieldSpec lineType = Enum("lineType", {"solid", "dashed", "dashdot", "dotted"}, true);
+    const FieldSpec arrows = Enum("arrows", {"none", "start", "end", "both"}, true);
+    m["text"] = {{F("at", C::Point), F("text", C::Text), Num("size", 0.1, 500), F("angle", C::Angle),
+                  Enum("anchor", {"start", "middle", "end"}), F("pen", C::Pen), F("bold", C::Boolean, true)},
+                 false};
+    m["levelmark"] = {{F("at", C::Point), F("offset", C::Level), F("label", C::Text, true)}, false};
+    m["label"] = {{Points("pts", 1), Enum("head", {"arrow", "dot", "none"}), Enum("mode", {"text", "auto"}),
+                   F("text", C::Text), Num("size", 0, 500), F("pen", C::Pen), F("target", C::Reference, true),
+                   F("inline", C::Boolean, true), lineType},
+                  false};
+    m["revcloud"] = {{Points("pts", 3), Num("arc", 0.1, 1000), F("rev", C::Text, true), F("pen", C::Pen)}, false};
+    m["line2d"] = {{F("a", C::Point), F("b", C::Point), F("pen", C::Pen), lineType, arrows}, false};
+    m["poly2d"] = {{Points("pts", 2), F("closed", C::Boolean), F("pen", C::Pen), F("fill", C::Reference, true),
+                    F("fillPen", C::Pen, true), F("fillBg", C::Text, true), F("outline", C::Boolean, true),
+                    lineType, arrows},
+                   false};
+    m["arc2d"] = {{F("c", C::Point), F("r", C::Size), F("a0", C::Angle), F("a1", C::Angle), F("pen", C::Pen),
+                   lineType},
+                  false};
+    m["circle2d"] = {{F("c", C::Point), F("r", C::Size), F("pen", C::Pen), lineType}, false};
     return m;
   }();
   return r;

@@ -2,12 +2,36 @@
 
 #include <mutex>
 
+#include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/features.hpp"
+#include "workspace/drawing/layers.hpp"
+#include "workspace/drawing/access_hatch_plan.hpp"
+#include "workspace/drawing/annotation_plan.hpp"
 #include "workspace/drawing/opening_symbols.hpp"
 #include "workspace/drawing/room_plan.hpp"
 #include "workspace/drawing/slab_plan.hpp"
 
 namespace harv {
+
+namespace {
+
+// The layers and fills a feature adds to a project that lacks them (data/feature-layers.json).
+std::function<Project(const Project&)> featureLayers(std::string name) {
+  return [name = std::move(name)](const Project& project) {
+    const Json& all = dataFile("feature-layers.json");
+    auto entry = all.find(name);
+    if (entry == all.end()) return project;
+    Project out = project;
+    for (const Json& l : entry->value("layers", Json::array()))
+      out = addMissingLayer(out, l.at("layer"),
+                            LayerPlace{l.value("after", ""), l.value("before", ""),
+                                       l.value("combos", std::vector<std::string>{}), l.value("showWith", "")});
+    for (const Json& f : entry->value("fills", Json::array())) out = addMissingFill(out, f);
+    return out;
+  };
+}
+
+}  // namespace
 
 void registerDrawingFeatures() {
   static std::once_flag once;
@@ -27,7 +51,23 @@ void registerDrawingFeatures() {
     rooms.name = "rooms";
     rooms.kinds = {"zone", "roomsep"};
     rooms.plan = drawRoomsPlan;
+    rooms.defaults = featureLayers("rooms");
     features().add(std::move(rooms));
+    // Inspection hatches: the model has no registration of its own, so their slab and ceiling
+    // holes come with the plan drawing.
+    Feature hatches;
+    hatches.name = "hatches";
+    hatches.kinds = {"hatch"};
+    hatches.plan = drawHatchesPlan;
+    hatches.slabHoles = hatchSlabHoles;
+    hatches.ceilingHoles = hatchCeilingHoles;
+    features().add(std::move(hatches));
+    Feature annotations;
+    annotations.name = "annotations";
+    annotations.kinds = kAnnotationKinds;
+    annotations.plan = drawAnnotationsPlan;
+    annotations.defaults = featureLayers("annotations");
+    features().add(std::move(annotations));
   });
 }
 

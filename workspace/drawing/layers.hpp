@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
@@ -21,5 +22,19 @@ LayerSet comboLayers(const Project& project, const Json& combo);
 LayerSet markedVisibleLayers(const Project& project);
 // The layers of a view: those of the combination when it exists, else the layers marked visible.
 LayerSet visibleLayers(const Project& project, std::string_view comboId = {});
+
+// Where a feature's layer goes when the project lacks it (feature defaults): right after the
+// layer `after` (or before `before`), else at the end; the combinations named in `combos` show
+// it, and so does every combination that shows `showWith`.
+struct LayerPlace {
+  std::string after;
+  std::string before;
+  std::vector<std::string> combos;
+  std::string showWith;
+};
+// `layer` is the record {id, name, code, visible, locked}.
+Project addMissingLayer(const Project& project, const Json& layer, const LayerPlace& add);
+// Appends a fill record ({id, name, background, families}) the project lacks.
+Project addMissingFill(const Project& project, const Json& fill);
 
 }  // namespace harv

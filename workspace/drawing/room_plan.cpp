@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/drawing/ceiling_plan.hpp"
+#include "workspace/drawing/tatami_plan.hpp"
 #include "workspace/drawing/text_width.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/levels.hpp"
@@ -41,8 +43,10 @@ std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& ro
     if (shown.find("吹抜") == std::string::npos) lines.push_back({"吹抜"});
   } else if (shape) {
     const std::string area = sqmText(shape->area) + " m²";
-    if (tatamiOnPlan(project)) {
-      const std::string jou = jouText(shape->area, sqmPerJou(project));
+    // Where mats are laid the count of mats, else the area in 帖.
+    const auto mats = roomTatamiLayout(project, room);
+    if (mats || tatamiOnPlan(project)) {
+      const std::string jou = mats ? mats->countText : jouText(shape->area, sqmPerJou(project));
       const std::string both = jou + " · " + area;
       if (labelTextWidth(both, kRoomAreaSize) * S > kAreaLineShare * width) {
         lines.push_back({jou});
@@ -63,7 +67,7 @@ std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& ro
 
 void drawRoomsPlan(const Project& project, std::string_view story, const ElementList& own,
                    const PlanOptions& options, std::vector<Primitive>& out) {
-  (void)story;
+  drawCeilingPlan(project, story, own, options, out);  // the ceiling plan's labels on "l-ceil"
   for (const Json* el : own) {
     const std::string kind = textField(*el, "kind"), id = textField(*el, "id");
     std::string layer = textField(*el, "layer");
@@ -80,6 +84,7 @@ void drawRoomsPlan(const Project& project, std::string_view story, const Element
     const auto record = readRoom(*el);
     if (!record) continue;
     const RoomShape* shape = roomShape(project, id);
+    drawTatamiMats(project, *el, out);
     // The seed, or for a fixed outline whose seed went missing the centre of its box.
     Point at = record->seed;
     if (shape && !el->contains("seed")) {

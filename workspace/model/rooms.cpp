@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,6 +27,13 @@ constexpr double kOutsideTolerance = 1;
 constexpr double kLevelTolerance = 1;
 // Areas (mm²) below this count as nothing when rooms are nested.
 constexpr double kNestingArea = 1;
+// How far beyond the changed walls and separators the free space is cut again: a piece that
+// only touches them along an edge is still reached.
+constexpr double kTouchMargin = 1;
+// Pieces of free space smaller than this (mm²) are dropped.
+constexpr double kSliverArea = 1;
+// A part of the free space is cut again in a window this much wider than what it replaces.
+constexpr double kRecutMargin = 100;
 
 // The records the free space of a story reads: its walls, columns and separators, and the
 // build-ups (kept, so their identities stay unique while compared).
@@ -39,44 +47,215 @@ std::vector<JsonPtr> freeSpaceInputs(const Project& project, std::string_view st
   return out;
 }
 
-std::shared_ptr<const FreeSpace> computeFreeSpace(const Project& project, std::string_view story,
-                                                  const std::vector<JsonPtr>& inputs) {
-  auto out = std::make_shared<FreeSpace>();
-  const Shapes& walls = storyWalls(project, story)->outlines();
-  std::vector<Polygon> strips;
+// What splits the free space, by element id: a wall's joined outline or a separator's strips.
+struct Obstacle {
+  Shapes shapes;
+  Box box;
+  bool wall = false;
+};
+using Obstacles = std::map<std::string, Obstacle, std::less<>>;
+
+Obstacles storyObstacles(const Project& project, std::string_view story,
+                         const std::vector<JsonPtr>& inputs) {
+  Obstacles out;
+  auto add = [&](const std::string& id, Shapes shapes, bool wall) {
+    Obstacle o{std::move(shapes), {}, wall};
+    for (const Shape& s : o.shapes)
+      for (const Point& p : s.outer) expand(o.box, p);
+    if (!o.box.empty()) out.insert_or_assign(id, std::move(o));
+  };
+  for (const WallShape& w : storyWalls(project, story)->walls) add(w.id, w.outline, true);
   for (const JsonPtr& el : inputs) {
     if (!el || textField(*el, "kind") != "roomsep") continue;
-    for (Polygon& s : separatorStrips(pointList(el->value("pts", Json())))) strips.push_back(std::move(s));
-  }
-  Box box;
-  for (const Shape& s : walls)
-    for (const Point& p : s.outer) expand(box, p);
-  if (box.empty()) return out;  // no walls: nothing is enclosed
-  box.min -= Point{kFreeSpaceMargin, kFreeSpaceMargin};
-  box.max += Point{kFreeSpaceMargin, kFreeSpaceMargin};
-  out->box = box;
-  Shapes obstacles = walls;
-  for (Polygon& s : strips) obstacles.push_back(Shape{std::move(s)});
-  const Polygon frame{box.min, {box.max.x, box.min.y}, box.max, {box.min.x, box.max.y}};
-  try {
-    out->pieces = subtract(Shapes{Shape{frame}}, obstacles);
-  } catch (const std::exception&) {
-    out->pieces.clear();  // a failed search leaves every room without outline
+    Shapes strips;
+    for (Polygon& s : separatorStrips(pointList(el->value("pts", Json()))))
+      strips.push_back(Shape{std::move(s)});
+    add(textField(*el, "id"), std::move(strips), false);
   }
   return out;
 }
 
-std::mutex freeSpaceMutex;
-struct CachedFreeSpace {
+// The box of the walls enlarged by kFreeSpaceMargin; empty without walls.
+Box freeSpaceBox(const Obstacles& obstacles) {
+  Box box;
+  for (const auto& [id, o] : obstacles) {
+    if (!o.wall) continue;
+    expand(box, o.box.min);
+    expand(box, o.box.max);
+  }
+  if (box.empty()) return box;
+  box.min -= Point{kFreeSpaceMargin, kFreeSpaceMargin};
+  box.max += Point{kFreeSpaceMargin, kFreeSpaceMargin};
+  return box;
+}
+
+Polygon boxRing(const Box& b) { return {b.min, {b.max.x, b.min.y}, b.max, {b.min.x, b.max.y}}; }
+
+// Each ring starts at its lowest (then leftmost) point, so that a region reads the same
+// whether it was cut from the whole story or from a part of it.
+void startLowest(Polygon& ring) {
+  auto lowest = std::min_element(ring.begin(), ring.end(), [](const Point& a, const Point& b) {
+    return a.y < b.y || (a.y == b.y && a.x < b.x);
+  });
+  std::rotate(ring.begin(), lowest, ring.end());
+}
+
+// Drops the points lying on the straight line between their neighbours: whether Clipper keeps
+// one depends on what else the cut holds (another wall's corner touching the line). The test
+// is exact in Clipper's micrometres; rings beyond 3 km from the origin are left as they are.
+void dropStraightPoints(Polygon& ring) {
+  constexpr double kLimit = 3e9;  // µm: the products stay within 64 bits
+  std::vector<std::pair<long long, long long>> um;
+  um.reserve(ring.size());
+  for (const Point& p : ring) {
+    if (!(std::abs(p.x) * 1000 < kLimit && std::abs(p.y) * 1000 < kLimit)) return;
+    um.emplace_back(std::llround(p.x * 1000), std::llround(p.y * 1000));
+  }
+  for (std::size_t i = 0; i < ring.size() && ring.size() > 3;) {
+    const std::size_t n = ring.size();
+    const auto [ax, ay] = um[(i + n - 1) % n];
+    const auto [bx, by] = um[i];
+    const auto [cx, cy] = um[(i + 1) % n];
+    if ((bx - ax) * (cy - by) - (by - ay) * (cx - bx) != 0) {
+      ++i;
+      continue;
+    }
+    ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+    um.erase(um.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i > 0) --i;  // the point before may have become straight
+  }
+}
+
+// The box less the obstacles that reach into it.
+Shapes cutFreeSpace(const Box& box, const Obstacles& obstacles) {
+  Shapes clips;
+  for (const auto& [id, o] : obstacles)
+    if (intersects(o.box, box)) clips.insert(clips.end(), o.shapes.begin(), o.shapes.end());
+  Shapes pieces;
+  for (Shape& piece : subtract(Shapes{Shape{boxRing(box)}}, clips)) {
+    // Slivers where wall faces almost meet are no space (and come out of Clipper differently
+    // with the rest of the cut).
+    if (area(piece) < kSliverArea) continue;
+    dropStraightPoints(piece.outer);
+    startLowest(piece.outer);
+    for (Polygon& hole : piece.holes) {
+      dropStraightPoints(hole);
+      startLowest(hole);
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+// A story's free space with the obstacles it was cut from and the records they came from.
+struct FreeSpaceState {
   std::vector<JsonPtr> inputs;
+  Obstacles obstacles;
   std::shared_ptr<const FreeSpace> space;
 };
-std::unordered_map<std::string, CachedFreeSpace> freeSpaceCache;
+
+std::mutex freeSpaceMutex;
+std::unordered_map<std::string, std::shared_ptr<const FreeSpaceState>> freeSpaceCache;
+FreeSpaceCounts lastCounts;
 
 bool sameInputs(const std::vector<JsonPtr>& x, const std::vector<JsonPtr>& y) {
   return x.size() == y.size() &&
          std::equal(x.begin(), x.end(), y.begin(),
                     [](const JsonPtr& p, const JsonPtr& q) { return p.get() == q.get(); });
+}
+
+bool inside(const Box& inner, const Box& outer) {
+  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && inner.max.x <= outer.max.x &&
+         inner.max.y <= outer.max.y;
+}
+
+// The pieces of the free space of `now`, from those of `before`. The pieces that the changes
+// of the obstacles (what an old or new shape covers alone, within kTouchMargin) reach, and
+// the box of the changes, make the reach: every piece of the new free space that meets it lies inside it (outside it the
+// obstacles are the same). A window kRecutMargin wider is cut from the obstacles as the whole
+// box would be; its pieces inside the reach enlarged by half the margin replace the old pieces
+// there, and the others are kept as they were. Nothing when the box moved or the outside is
+// reached (a cut of everything anyway).
+std::optional<Shapes> recutFreeSpace(const FreeSpaceState& before, const Obstacles& now,
+                                     const Box& box, FreeSpaceCounts& counts) {
+  if (box.empty() || before.space->box != box) return std::nullopt;
+  // Where the obstacles changed: a wall re-joined at one end changes only there.
+  Box changed;
+  auto mark = [&](const Shapes& shapes) {
+    for (const Shape& s : shapes)
+      for (const Point& p : s.outer) expand(changed, p);
+  };
+  for (const auto& [id, o] : before.obstacles) {
+    auto it = now.find(id);
+    if (it == now.end()) {
+      mark(o.shapes);
+    } else if (it->second.shapes != o.shapes) {
+      mark(subtract(o.shapes, it->second.shapes));
+      mark(subtract(it->second.shapes, o.shapes));
+    }
+  }
+  for (const auto& [id, o] : now)
+    if (!before.obstacles.count(id)) mark(o.shapes);
+  if (changed.empty()) {
+    counts = {true, before.space->pieces.size(), 0};
+    return before.space->pieces;
+  }
+  changed.min -= Point{kTouchMargin, kTouchMargin};
+  changed.max += Point{kTouchMargin, kTouchMargin};
+  const Shapes rect{Shape{boxRing(changed)}};
+  Box reach = changed;
+  for (const Shape& piece : before.space->pieces) {
+    const Box b = boundingBox(piece.outer);
+    if (!intersects(b, changed) || intersect(Shapes{piece}, rect).empty()) continue;
+    if (before.space->isOutside(piece)) return std::nullopt;
+    expand(reach, b.min);
+    expand(reach, b.max);
+  }
+  auto grown = [](Box b, double by) {
+    b.min -= Point{by, by};
+    b.max += Point{by, by};
+    return b;
+  };
+  const Box inner = grown(reach, kRecutMargin / 2);
+  Shapes pieces;
+  for (const Shape& piece : before.space->pieces)
+    if (!inside(boundingBox(piece.outer), inner)) pieces.push_back(piece);
+  counts = {true, pieces.size(), 0};
+  for (Shape& piece : cutFreeSpace(grown(reach, kRecutMargin), now)) {
+    if (!inside(boundingBox(piece.outer), inner)) continue;
+    pieces.push_back(std::move(piece));
+    ++counts.cut;
+  }
+  return pieces;
+}
+
+// The free space of the story, cut again only where it changed since `before` (when given).
+std::shared_ptr<const FreeSpaceState> computeFreeSpace(const Project& project, std::string_view story,
+                                                       std::vector<JsonPtr> inputs,
+                                                       const FreeSpaceState* before) {
+  auto state = std::make_shared<FreeSpaceState>();
+  state->obstacles = storyObstacles(project, story, inputs);
+  state->inputs = std::move(inputs);
+  auto space = std::make_shared<FreeSpace>();
+  space->box = freeSpaceBox(state->obstacles);
+  FreeSpaceCounts counts;
+  if (!space->box.empty()) {  // no walls: nothing is enclosed
+    try {
+      std::optional<Shapes> pieces;
+      if (before) pieces = recutFreeSpace(*before, state->obstacles, space->box, counts);
+      if (!pieces) {
+        pieces = cutFreeSpace(space->box, state->obstacles);
+        counts = {false, 0, pieces->size()};
+      }
+      space->pieces = std::move(*pieces);
+    } catch (const std::exception&) {
+      space->pieces.clear();  // a failed search leaves every room without outline
+    }
+  }
+  state->space = std::move(space);
+  std::lock_guard lock(freeSpaceMutex);
+  lastCounts = counts;
+  return state;
 }
 
 // A fixed outline as a region (a crossing ring is made simple; the largest piece is kept).
@@ -119,6 +298,7 @@ std::shared_ptr<const StoryRooms> computeRooms(const Project& project, std::stri
       if (j == i || !small.fixed || !small.outline) continue;
       if (std::abs(records[j].level - records[i].level) > kLevelTolerance) continue;
       if (small.area >= before[i].area - kNestingArea) continue;
+      if (!intersects(boundingBox(before[i].outline->outer), boundingBox(small.outline->outer))) continue;
       if (area(intersect(Shapes{*before[i].outline}, Shapes{*small.outline})) <= kNestingArea) continue;
       nested.push_back(*small.outline);
     }
@@ -160,15 +340,26 @@ bool FreeSpace::isOutside(const Shape& piece) const {
 
 std::shared_ptr<const FreeSpace> storyFreeSpace(const Project& project, std::string_view story) {
   std::vector<JsonPtr> inputs = freeSpaceInputs(project, story);
+  std::shared_ptr<const FreeSpaceState> before;
   {
     std::lock_guard lock(freeSpaceMutex);
     auto it = freeSpaceCache.find(std::string(story));
-    if (it != freeSpaceCache.end() && sameInputs(it->second.inputs, inputs)) return it->second.space;
+    if (it != freeSpaceCache.end()) before = it->second;
   }
-  auto space = computeFreeSpace(project, story, inputs);
+  if (before && sameInputs(before->inputs, inputs)) return before->space;
+  auto state = computeFreeSpace(project, story, std::move(inputs), before.get());
   std::lock_guard lock(freeSpaceMutex);
-  freeSpaceCache[std::string(story)] = {std::move(inputs), space};
-  return space;
+  freeSpaceCache[std::string(story)] = state;
+  return state->space;
+}
+
+std::shared_ptr<const FreeSpace> freshFreeSpace(const Project& project, std::string_view story) {
+  return computeFreeSpace(project, story, freeSpaceInputs(project, story), nullptr)->space;
+}
+
+FreeSpaceCounts lastFreeSpaceCounts() {
+  std::lock_guard lock(freeSpaceMutex);
+  return lastCounts;
 }
 
 std::vector<Polygon> separatorStrips(const std::vector<Point>& pts) {
@@ -313,50 +504,18 @@ Polygon roundedOutline(const Polygon& polygon) {
   return out;
 }
 
-// ---- ceilings ----
-
-double roomFloorLevel(const Json& room) {
-  const Json& doma = room.value("doma", Json());
-  if (doma.is_object()) return numberField(doma, "top", 0) + numberField(doma, "thickness", 20);
-  return numberField(room, "level", 0);
-}
-
-std::optional<double> roomCeilingHeight(const Project& project, const Json& room) {
-  const Json& finishes = room.value("finishes", Json());
-  std::string mode = textField(finishes, "ceilingMode");
-  if (mode.empty()) mode = "story";
-  if (mode == "own") return numberField(finishes, "ceilingHeight", kDefaultCeilingHeight);
-  if (mode != "story") return std::nullopt;
-  const Json* story = findStory(project, textField(room, "story"));
-  const double ceiling = story ? storyCeiling(*story) : kDefaultCeilingHeight;
-  return ceiling - roomFloorLevel(room);
-}
-
-bool isHabitableName(std::string_view name, std::string_view nameJa) {
-  std::string text = std::string(name) + " " + std::string(nameJa);
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
-  });
-  static const char* const habitable[] = {
-      "ldk", "living", "dining", "kitchen", "bed", "kids", "child", "room", "study", "office",
-      "tatami", "japanese", "居間", "食堂", "台所", "寝室", "子供", "洋室", "和室", "書斎",
-      "ベッド", "リビング", "ダイニング", "キッチン", "ルーム"};
-  static const char* const other[] = {
-      "bath", "wash", "toilet", "wc", "w.c", "corridor", "hall", "genkan", "entrance", "garage",
-      "stor", "closet", "wic", "utility", "laundry", "shower", "powder", "stair", "dressing",
-      "脱衣", "浴", "トイレ", "便所", "廊下", "ホール", "玄関", "車庫", "ガレージ", "収納",
-      "物入", "納戸", "クローゼット", "階段", "洗面", "ユーティリティ"};
-  auto has = [&](const char* word) { return text.find(word) != std::string::npos; };
-  return std::any_of(std::begin(habitable), std::end(habitable), has) &&
-         std::none_of(std::begin(other), std::end(other), has);
-}
-
-std::optional<std::string> ceilingProblem(const Project& project, const Json& room) {
-  if (!isHabitableName(textField(room, "name"), textField(room, "nameJa"))) return std::nullopt;
-  const auto ch = roomCeilingHeight(project, room);
-  if (!ch || *ch >= kHabitableMinCeiling) return std::nullopt;
-  return "Ceiling height " + gridread::mm(*ch) +
-         " < 2,100 for a habitable room · 居室の天井高 2.1m 以上 (令21条)";
+Polygon clipToEnclosedSpace(const Project& project, std::string_view story, const Polygon& drawn) {
+  // Pieces smaller than this (mm²) do not count.
+  constexpr double kMinPiece = 1;
+  const auto space = storyFreeSpace(project, story);
+  Shapes enclosed;
+  for (const Shape& piece : space->pieces)
+    if (!space->isOutside(piece)) enclosed.push_back(piece);
+  const Shapes pieces = intersect(Shapes{Shape{drawn}}, enclosed);
+  const Shape* best = nullptr;
+  for (const Shape& p : pieces)
+    if (!best || area(p) > area(*best)) best = &p;
+  return best && area(*best) >= kMinPiece ? best->outer : drawn;
 }
 
 }  // namespace harv

@@ -2,7 +2,7 @@
 // Rooms (zones) of a story: the free space closed by walls and room separators, each room's
 // outline (the piece of free space around its seed, or its fixed `poly`, less the fixed
 // rooms nested in it), areas and their texts in m², 帖 and 坪, room numbers, seeds for drawn
-// polygons, ceiling heights and the habitable-room rule. Nothing here is stored: it is
+// polygons (ceilings are in ceilings.hpp). Nothing here is stored: it is
 // worked out per project value and kept, so a redraw does not search rooms again.
 #include <map>
 #include <memory>
@@ -26,8 +26,6 @@ inline constexpr double kSeparatorWidth = 1;
 inline constexpr double kSeparatorExtension = 3;
 // The free-space box reaches this far beyond the wall solids.
 inline constexpr double kFreeSpaceMargin = 10'000;
-// Below this ceiling height (mm) a habitable room is flagged.
-inline constexpr double kHabitableMinCeiling = 2099.5;
 
 // True when p lies inside the shape's outer ring and in none of its holes (not on an edge).
 bool holdsPoint(const Shape& shape, Point p);
@@ -44,7 +42,21 @@ struct FreeSpace {
   // True for the outside piece.
   bool isOutside(const Shape& piece) const;
 };
+// Kept per story: after an edit only the pieces that the changed walls and separators reach
+// are cut again (the rest is kept as it was), with the same result as a cut from scratch.
+// Rings start at their lowest (then leftmost) point.
 std::shared_ptr<const FreeSpace> storyFreeSpace(const Project& project, std::string_view story);
+// The free space cut from scratch, bypassing what is kept.
+std::shared_ptr<const FreeSpace> freshFreeSpace(const Project& project, std::string_view story);
+// How the last free space worked out was found: from the previous one of its story
+// (`incremental`, `kept` pieces taken over and `cut` pieces cut again) or from scratch (`cut`
+// pieces). For tests and measurements.
+struct FreeSpaceCounts {
+  bool incremental = false;
+  std::size_t kept = 0;
+  std::size_t cut = 0;
+};
+FreeSpaceCounts lastFreeSpaceCounts();
 // A separator polyline as strips kSeparatorWidth wide, one per segment longer than 1 mm, each
 // extended kSeparatorExtension past both ends.
 std::vector<Polygon> separatorStrips(const std::vector<Point>& pts);
@@ -110,17 +122,10 @@ Point seedInside(const Polygon& polygon);
 // A fixed outline rounded to 0.01 mm.
 Polygon roundedOutline(const Polygon& polygon);
 
-// ---- ceilings ----
-// The room's finished floor above the story FL: a doma room's doma top + finish thickness,
-// otherwise its `level`.
-double roomFloorLevel(const Json& room);
-// The ceiling height from the room's finished floor for ceiling modes "story" (the story's
-// ceiling height above FL) and "own" (`ceilingHeight`); none for "open" and "objects", which
-// need the roof and the objects above the room.
-std::optional<double> roomCeilingHeight(const Project& project, const Json& room);
-// True when the room's English and Japanese names name a habitable room (居室).
-bool isHabitableName(std::string_view name, std::string_view nameJa);
-// "Ceiling height {h} < 2,100 for a habitable room · …" when a habitable room is too low.
-std::optional<std::string> ceilingProblem(const Project& project, const Json& room);
+// ---- drawn outlines ----
+// A drawn room polygon clipped to the free space inside the building: the outer ring of the
+// largest piece of its intersection with the enclosed spaces, or the drawn polygon itself when
+// nothing (or less than 1 mm²) is left.
+Polygon clipToEnclosedSpace(const Project& project, std::string_view story, const Polygon& drawn);
 
 }  // namespace harv

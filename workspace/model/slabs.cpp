@@ -246,6 +246,33 @@ std::vector<Polygon> slabHoles(const Project& project, const Json& slab,
   return out;
 }
 
+std::vector<PerimeterWall> perimeterWalls(const Project& project, const StoryWalls& walls,
+                                          const Polygon& outline) {
+  // A probe beyond either face at mid-wall lies outside the building.
+  const BuildUpThicknesses thicknesses = buildUpThicknesses(project);
+  std::vector<PerimeterWall> out;
+  for (const WallShape& shape : walls.walls) {
+    const Json* wall = project.element(shape.id);
+    const auto g = wall ? wallGeometry(*wall, thicknesses) : std::nullopt;
+    if (!g) continue;
+    const Point mid = (g->a + g->b) / 2;
+    const bool left =
+        locatePoint(outline, mid + g->n * (g->faces.left + kPerimeterProbe)) == Location::outside;
+    const bool right =
+        locatePoint(outline, mid - g->n * (g->faces.right + kPerimeterProbe)) == Location::outside;
+    if (left || right) out.push_back({shape.id, *g, left || !right});
+  }
+  return out;
+}
+
+std::vector<PerimeterWall> perimeterWalls(const Project& project, std::string_view story) {
+  const auto joined = storyWalls(project, story);
+  if (!joined || joined->walls.empty()) return {};
+  const Polygon* outline = largestOuter(joined->outlines());
+  if (!outline) return {};
+  return perimeterWalls(project, *joined, *outline);
+}
+
 std::optional<Polygon> floorFromWalls(const Project& project, std::string_view story,
                                       std::string_view ref) {
   if (ref != "axis" && ref != "inner" && ref != "outer")
@@ -262,22 +289,11 @@ std::optional<Polygon> floorFromWalls(const Project& project, std::string_view s
   const Polygon outline = counterClockwise(*outlinePtr);
   if (ref == "outer") return finished(outline);
 
-  // Perimeter walls: a probe beyond either face at mid-wall lies outside the building.
-  const BuildUpThicknesses thicknesses = buildUpThicknesses(project);
   std::vector<WallLine> perimeterLines;
   std::vector<Polygon> perimeterSolids;
-  for (const WallShape& shape : joined->walls) {
-    const Json* wall = project.element(shape.id);
-    const auto g = wall ? wallGeometry(*wall, thicknesses) : std::nullopt;
-    if (!g) continue;
-    const Point mid = (g->a + g->b) / 2;
-    const Point out = mid + g->n * (g->faces.left + kPerimeterProbe);
-    const Point in = mid - g->n * (g->faces.right + kPerimeterProbe);
-    if (locatePoint(outline, out) != Location::outside &&
-        locatePoint(outline, in) != Location::outside)
-      continue;
-    perimeterLines.push_back({g->a, g->b});
-    perimeterSolids.push_back(g->faceQuad());
+  for (const PerimeterWall& w : perimeterWalls(project, *joined, outline)) {
+    perimeterLines.push_back({w.geometry.a, w.geometry.b});
+    perimeterSolids.push_back(w.geometry.faceQuad());
   }
 
   if (ref == "axis") {

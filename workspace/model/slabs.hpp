@@ -16,8 +16,11 @@
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
 #include "workspace/geometry/point.hpp"
+#include "workspace/model/element_geometry.hpp"
 
 namespace harv {
+
+class StoryWalls;
 
 // Undo labels.
 inline constexpr std::string_view kLabelAddSlab = "Add slab";
@@ -72,6 +75,23 @@ std::string defaultFloorBuildUp(const Project& project, std::string_view story);
 // (stair wells, hatches, shafts).
 std::vector<Polygon> slabHoles(const Project& project, const Json& slab,
                                const FeatureRegistry& registry = features());
+
+// ---- perimeter walls ----
+
+// A wall on the outside of the building and the face that looks out.
+struct PerimeterWall {
+  std::string id;
+  WallGeometry geometry;
+  bool outsideLeft = true;  // the left face of a→b looks out (else the right one)
+};
+// The joined walls of a story with a point 30 mm beyond either face at mid-wall outside
+// `outline` (the building's outline), in wall order. The left face looks out unless only the
+// probe beyond the right face is outside.
+std::vector<PerimeterWall> perimeterWalls(const Project& project, const StoryWalls& walls,
+                                          const Polygon& outline);
+// The same with the outline of the story's joined walls (their largest outer ring); empty
+// without walls.
+std::vector<PerimeterWall> perimeterWalls(const Project& project, std::string_view story);
 
 // ---- Create floor from walls ----
 

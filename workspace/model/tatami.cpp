@@ -25,6 +25,8 @@ constexpr double kSqueeze = 25;
 constexpr double kFitWidth = 910;
 // Borders run this far inside the long edges of a mat.
 constexpr double kHeriInset = 30;
+// Pieces of a clipped mat smaller than this (mm²) are slivers of the outline, not mat.
+constexpr double kMinPieceArea = 1;
 constexpr long kEvenBudget = 200'000;
 constexpr long kOddBudget = 40'000;
 constexpr std::size_t kHalfMatCandidates = 12;
@@ -141,7 +143,8 @@ std::vector<Polygon> clippedMat(const Polygon& rect, const Polygon& ring) {
   if (inside.size() == 1 && inside[0].holes.empty() && std::abs(area(inside) - area(rect)) < 1)
     return {rect};
   std::vector<Polygon> pieces;
-  for (const Shape& s : inside) pieces.push_back(s.outer);
+  for (const Shape& s : inside)
+    if (area(s) >= kMinPieceArea) pieces.push_back(s.outer);
   return pieces;
 }
 
@@ -290,6 +293,8 @@ TatamiLayout layTatami(const Polygon& ring, const Tatami& tatami) {
     TatamiMat mat;
     mat.rect = counterClockwise({at(a0, b0), at(a1, b0), at(a1, b1), at(a0, b1)});
     mat.pieces = clippedMat(mat.rect, ring);
+    // A mat the outline clips away entirely is not laid (nor counted).
+    if (mat.pieces.empty()) continue;
     mat.half = m.half;
     mat.cell = m;
     out.mats.push_back(std::move(mat));

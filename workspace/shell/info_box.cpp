@@ -12,7 +12,10 @@
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/shell/hatch_tool.hpp"
 #include "workspace/shell/opening_info.hpp"
+#include "workspace/shell/room_info.hpp"
+#include "workspace/shell/slab_info.hpp"
 #include "workspace/shell/wall_info.hpp"
 #include "workspace/tools/answer_format.hpp"
 
@@ -81,9 +84,15 @@ InfoBox::InfoBox(Store& store, QWidget* parent) : QWidget(parent), store_(store)
   layer_->setObjectName("infoLayer");
   wallInfo_ = new WallInfo(store_, this);
   openingInfo_ = new OpeningInfo(store_, this);
+  roomInfo_ = new RoomInfo(store_, this);
+  slabInfo_ = new SlabInfo(store_, this);
   layout->addWidget(text_);
   layout->addWidget(wallInfo_);
   layout->addWidget(openingInfo_);
+  layout->addWidget(roomInfo_);
+  layout->addWidget(slabInfo_);
+  // Shows itself while hatches are selected.
+  layout->addWidget(new HatchInfo(store_, this));
   layout->addWidget(layer_);
   layout->addStretch(1);
   connect(layer_, &QComboBox::activated, this, [this](int index) {
@@ -109,6 +118,8 @@ void InfoBox::refresh() {
   layer_->setVisible(!st.selection.empty());
   wallInfo_->setVisible(!wallInfo_->wallIds().empty());
   openingInfo_->setVisible(!openingInfo_->openingIds().empty());
+  roomInfo_->setVisible(!roomInfo_->roomIds().empty());
+  slabInfo_->setVisible(!slabInfo_->slabIds().empty());
   std::set<std::string> current;
   for (const std::string& id : st.selection)
     if (const Json* el = st.project.element(id)) current.insert(textField(*el, "layer"));

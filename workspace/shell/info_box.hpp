@@ -13,6 +13,8 @@ namespace harv {
 class Store;
 class WallInfo;
 class OpeningInfo;
+class RoomInfo;
+class SlabInfo;
 
 // The Info Box's lines for the current selection, in the interface language (tests read these).
 std::string infoBoxText(const Store& store);
@@ -31,6 +33,8 @@ class InfoBox : public QWidget {
   QComboBox* layer_ = nullptr;
   WallInfo* wallInfo_ = nullptr;
   OpeningInfo* openingInfo_ = nullptr;
+  RoomInfo* roomInfo_ = nullptr;
+  SlabInfo* slabInfo_ = nullptr;
   int listener_ = 0;
   bool filling_ = false;
 };

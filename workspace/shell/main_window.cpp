@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "workspace/doc/i18n.hpp"
+#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/model/doma_levels.hpp"
 #include "workspace/model/levels.hpp"
 #include "workspace/model/stories.hpp"
 #include "workspace/shell/connection_panel.hpp"
@@ -62,6 +64,8 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   if (auto lang = storage_->get("orlo-ui-lang"); lang && (*lang == "en" || *lang == "ja")) setUiLang(*lang);
   Store::Options options;
   options.storage = storage_.get();
+  registerModelUpdates();
+  registerDrawingFeatures();
   store_ = std::make_unique<Store>(std::move(options));
   SettingsStore::Ui ui;
   ui.confirm = [this](const std::string& text) {

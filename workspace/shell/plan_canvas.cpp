@@ -146,6 +146,7 @@ PlanEvent PlanCanvas::event(const QMouseEvent& e) const {
   pe.shift = e.modifiers() & Qt::ShiftModifier;
   pe.alt = e.modifiers() & Qt::AltModifier;
   pe.ctrl = e.modifiers() & Qt::ControlModifier;
+  pe.space = space_;
   pe.button = e.button() == Qt::MiddleButton  ? PointerButton::Middle
               : e.button() == Qt::RightButton ? PointerButton::Right
                                               : PointerButton::Left;
@@ -213,7 +214,7 @@ const std::vector<Primitive>& PlanCanvas::primitives() {
 void PlanCanvas::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
   lastScreen_ = e->position();
-  if (e->button() == Qt::MiddleButton || (e->button() == Qt::LeftButton && space_)) {
+  if (e->button() == Qt::MiddleButton || (e->button() == Qt::LeftButton && space_ && !activeTool().takesSpaceClick())) {
     panFrom_ = e->position();
     setCursor(Qt::ClosedHandCursor);
     return;

@@ -11,7 +11,10 @@
 #include "workspace/shell/arrow_tool.hpp"
 #include "workspace/shell/edit_tools.hpp"
 #include "workspace/shell/opening_tool.hpp"
+#include "workspace/shell/room_edit_tools.hpp"
+#include "workspace/shell/hatch_tool.hpp"
 #include "workspace/shell/room_tool.hpp"
+#include "workspace/shell/slab_tool.hpp"
 #include "workspace/shell/wall_edit_tools.hpp"
 #include "workspace/shell/wall_tool.hpp"
 
@@ -33,6 +36,12 @@ PlanToolRegistry::PlanToolRegistry() {
   add(std::make_unique<OpeningTool>("door"));
   add(std::make_unique<OpeningTool>("window"));
   add(std::make_unique<RoomTool>());
+  add(std::make_unique<HatchTool>(true));
+  add(std::make_unique<HatchTool>(false));
+  add(std::make_unique<RoomSeparatorTool>());
+  add(std::make_unique<RoomSplitTool>());
+  add(std::make_unique<SlabTool>());
+  add(std::make_unique<SlabHoleTool>());
 }
 PlanToolRegistry::~PlanToolRegistry() = default;
 

@@ -28,6 +28,7 @@ struct PlanEvent {
   bool shift = false;
   bool alt = false;
   bool ctrl = false;
+  bool space = false;  // Space held (tools that take Space+click detect what lies under it)
   PointerButton button = PointerButton::Left;
 };
 
@@ -100,6 +101,8 @@ class PlanTool {
   virtual Overlay overlay(const ToolContext& ctx) const = 0;
   virtual std::vector<TrackerField> tracker(const ToolContext& ctx) const = 0;
   virtual void typed(const std::string& field, double value, ToolContext& ctx) = 0;
+  // True when Space+click belongs to the tool instead of panning the view.
+  virtual bool takesSpaceClick() const { return false; }
 };
 
 // Tool ids to tools; an id without a tool resolves to the Arrow tool.

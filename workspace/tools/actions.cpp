@@ -5,9 +5,11 @@
 
 #include "workspace/doc/json_text.hpp"
 #include "workspace/doc/text.hpp"
+#include "workspace/tools/annotate_tools.hpp"
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/catalog_tools.hpp"
 #include "workspace/tools/grid_actions.hpp"
+#include "workspace/tools/hatch_tools.hpp"
 #include "workspace/tools/project_actions.hpp"
 #include "workspace/tools/story_tools.hpp"
 #include "workspace/tools/tatami_tools.hpp"
@@ -117,6 +119,8 @@ ActionRegistry& actionRegistry() {
     addRoomActions(r);
     addSlabActions(r);
     addTatamiActions(r);
+    addHatchActions(r);
+    addAnnotateActions(r);
     addCatalogActions(r);
     return r;
   }();

@@ -10,6 +10,7 @@
 #include "workspace/tools/story_tools.hpp"
 #include "workspace/tools/opening_tools.hpp"
 #include "workspace/tools/room_tools.hpp"
+#include "workspace/tools/render_tools.hpp"
 #include "workspace/tools/slab_tools.hpp"
 #include "workspace/tools/wall_tools.hpp"
 #include "workspace/doc/record_fields.hpp"
@@ -263,6 +264,7 @@ void registerAppTools(ToolRegistry& tools, ProjectSession& session, const Guide&
   tools.add(save);
   // The reports follow the session tools.
   registerRoomScheduleTool(tools, session);
+  registerRenderPlanTool(tools, session);
 }
 
 }  // namespace harv

@@ -8,8 +8,10 @@
 #include "workspace/doc/element_kinds.hpp"
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/arg_checks.hpp"
+#include "workspace/tools/hatch_tools.hpp"
 #include "workspace/tools/tool.hpp"
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/model/doma_levels.hpp"
 #include "workspace/model/openings.hpp"
 #include "workspace/model/rooms.hpp"
 #include "workspace/model/walls.hpp"
@@ -173,6 +175,8 @@ Json zone(const Project& p, Json& given) {
   } else {
     needPoint("zone", given, "seed");
   }
+  if (auto doma = given.find("doma"); doma != given.end() && doma->is_object() && !doma->contains("top"))
+    (*doma)["top"] = defaultDomaTop(p);
   slotLayer(p, d, "zone");
   // The highest number + 1: counting the rooms repeated a number once a room was deleted.
   d["number"] = nextRoomNumber(p);
@@ -348,6 +352,12 @@ std::map<std::string, KindTemplate, std::less<>> buildTemplates() {
   add("text", [](const Project& p, const std::string&, Json& g) { return textTemplate(p, g); });
   add("boundary", [](const Project& p, const std::string&, Json& g) { return boundary(p, g); });
   add("terrain", [](const Project& p, const std::string&, Json& g) { return terrain(p, g); });
+  add("hatch", [](const Project& p, const std::string&, Json& g) {
+    const std::string type = textField(g, "type");
+    if (type != "floor" && type != "ceiling") refuse("A hatch needs type floor or ceiling.");
+    needPoint("hatch", g, "at");
+    return hatchDefaults(p, type == "floor");
+  });
   for (const PlainTemplate& t : kPlain)
     add(t.kind, [&t](const Project& p, const std::string&, Json& g) { return plain(t, p, g); });
   return m;

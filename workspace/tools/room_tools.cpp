@@ -7,6 +7,7 @@
 
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/geometry/polygon.hpp"
+#include "workspace/model/ceilings.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/rooms.hpp"
 #include "workspace/model/stories.hpp"
@@ -16,9 +17,6 @@
 
 namespace harv {
 namespace {
-
-// Pieces of a clipped polygon smaller than this (mm²) do not count.
-constexpr double kMinPieceArea = 1;
 
 constexpr const char* kNoClosedSpace =
     "No closed room here. Close the walls first, or draw the room as a polygon (Room tool › "
@@ -46,20 +44,6 @@ Json polygonRecord(const Polygon& poly) {
 std::string roomNames(const Json& room) {
   const std::string ja = textField(room, "nameJa");
   return textField(room, "name") + (ja.empty() ? "" : " (" + ja + ")");
-}
-
-// A drawn polygon clipped to the enclosed free space of the story: the largest piece of their
-// intersection, or the polygon itself when nothing (or less than 1 mm²) is left.
-Polygon clippedToFreeSpace(const Project& project, const std::string& story, const Polygon& drawn) {
-  const auto space = storyFreeSpace(project, story);
-  Shapes enclosed;
-  for (const Shape& piece : space->pieces)
-    if (!space->isOutside(piece)) enclosed.push_back(piece);
-  const Shapes pieces = intersect(Shapes{Shape{drawn}}, enclosed);
-  const Shape* best = nullptr;
-  for (const Shape& p : pieces)
-    if (!best || area(p) > area(*best)) best = &p;
-  return best && area(*best) >= kMinPieceArea ? best->outer : drawn;
 }
 
 void setFinishes(Json& room, const Json& args) {
@@ -214,7 +198,7 @@ EditOutcome addRoom(Draft& draft, const Json& args, const NewId& newId) {
     seed = checkPoint("seed", *seedArg);
   }
   if (polygonArg) {
-    poly = roundedOutline(clippedToFreeSpace(project, story, checkPolygon("polygon", *polygonArg)));
+    poly = roundedOutline(clipToEnclosedSpace(project, story, checkPolygon("polygon", *polygonArg)));
     if (!seedArg) seed = seedInside(*poly);
     given["poly"] = polygonRecord(*poly);
   } else {
@@ -262,13 +246,13 @@ std::string roomSchedule(const Project& project, const Json&) {
       const Json* room = project.element(shape.id);
       if (!room) continue;
       const Json& finishes = room->value("finishes", Json());
-      const auto ch = roomCeilingHeight(project, *room);
+      const RoomCeiling ch = roomCeiling(project, *room);
       const bool isVoid = flagField(*room, "void");
       if (!isVoid) total += shape.area;
       rows.push_back({storyName(*storyRecord), textField(*room, "number"), textField(*room, "name"),
                       textField(*room, "nameJa"), textField(finishes, "floor"), textField(finishes, "wall"),
                       textField(finishes, "ceiling"),
-                      ch ? fmtMm(*ch) : textField(finishes, "ceilingMode"),
+                      ch.sloped() ? fmtMm(ch.lowest) + "–" + fmtMm(ch.highest) : fmtMm(ch.height),
                       shape.outline ? sqmText(shape.area) : (isVoid ? "void" : "no outline")});
     }
   }

@@ -7,6 +7,8 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/doc/text.hpp"
+#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/model/doma_levels.hpp"
 #include "workspace/tools/answer_format.hpp"
 
 namespace harv {
@@ -57,7 +59,11 @@ bool StoreLink::isOpenFile(const std::string& path) {
 
 // ---- the session ----
 
-ProjectSession::ProjectSession(AppLink* link, HostCommands* io) : link_(link), io_(io) {}
+ProjectSession::ProjectSession(AppLink* link, HostCommands* io) : link_(link), io_(io) {
+  // Its stores (and the window's) run the model's derived updates.
+  registerModelUpdates();
+  registerDrawingFeatures();
+}
 ProjectSession::~ProjectSession() = default;
 
 const Project& ProjectSession::project() {

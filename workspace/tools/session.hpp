@@ -71,6 +71,8 @@ class ProjectSession {
 
   Mode mode() const { return mode_; }
   const std::optional<std::string>& path() const { return path_; }
+  // The Host's file access the session was given (null where files cannot be written).
+  HostCommands* io() const { return io_; }
 
   // The project of the session, looked up on every call (throws ToolRefusal with the reason
   // when there is none).
