@@ -55,6 +55,9 @@ TEST(RoomPlan, LabelNamesTheRoomOverItsTatamiAndArea) {
   Json ja = *p.element("z1");
   ja["nameJa"] = "居間";
   EXPECT_EQ(roomLabelLines(p.set("labelLang", "JA").putElement(ja), ja, 100)[0].text, "居間");
+  // Permit drawings put the ceiling height beside the area, in the permit forms.
+  EXPECT_EQ(texts(roomLabelLines(p, *p.element("z1"), 100, true)),
+            (std::vector<std::string>{"LDK", "39.6帖 · 64.14㎡ · CH=2,400"}));
 }
 
 TEST(RoomPlan, SmallRoomsVoidsDomaAndRoomsWithoutOutline) {

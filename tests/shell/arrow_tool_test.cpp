@@ -7,7 +7,7 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/shell/arrow_tool.hpp"
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 #include "workspace/shell/plan_canvas.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "host/host.hpp"
 #include "workspace/doc/store.hpp"
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 #include "workspace/shell/plan_canvas.hpp"
 
 namespace {

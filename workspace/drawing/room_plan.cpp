@@ -6,6 +6,7 @@
 #include "workspace/drawing/ceiling_plan.hpp"
 #include "workspace/drawing/tatami_plan.hpp"
 #include "workspace/drawing/text_width.hpp"
+#include "workspace/model/ceilings.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/levels.hpp"
 #include "workspace/model/rooms.hpp"
@@ -29,7 +30,7 @@ bool tatamiOnPlan(const Project& project) {
 
 }  // namespace
 
-std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& room, double S) {
+std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& room, double S, bool permit) {
   const RoomShape* shape = roomShape(project, textField(room, "id"));
   const double width = shape ? boundingBox(shape->outline->outer).width() : 0;
   const std::string name = textField(room, "name"), nameJa = textField(room, "nameJa");
@@ -41,6 +42,12 @@ std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& ro
   lines.push_back({shown, small ? kSmallRoomNameSize : kRoomNameSize, true});
   if (flagField(room, "void")) {
     if (shown.find("吹抜") == std::string::npos) lines.push_back({"吹抜"});
+  } else if (shape && permit) {
+    // Permit drawings: the mats, the area and the ceiling height on one line.
+    const auto mats = roomTatamiLayout(project, room);
+    std::string line = mats ? mats->countText + " · " : std::string();
+    if (!mats && tatamiOnPlan(project)) line = jouText(shape->area, sqmPerJou(project)) + " · ";
+    lines.push_back({line + sqmText(shape->area) + "㎡ · " + permitCeilingText(project, room)});
   } else if (shape) {
     const std::string area = sqmText(shape->area) + " m²";
     // Where mats are laid the count of mats, else the area in 帖.
@@ -91,7 +98,7 @@ void drawRoomsPlan(const Project& project, std::string_view story, const Element
       const Box b = boundingBox(shape->outline->outer);
       at = (b.min + b.max) / 2;
     }
-    const std::vector<RoomLabelLine> lines = roomLabelLines(project, *el, options.S);
+    const std::vector<RoomLabelLine> lines = roomLabelLines(project, *el, options.S, options.permit);
     double height = 0;
     for (const RoomLabelLine& l : lines) height += l.size * kLinePitch * options.S;
     double top = at.y + height / 2;

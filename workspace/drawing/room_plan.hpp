@@ -30,7 +30,7 @@ struct RoomLabelLine {
   double size = kRoomAreaSize;
   bool bold = false;
 };
-std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& room, double S);
+std::vector<RoomLabelLine> roomLabelLines(const Project& project, const Json& room, double S, bool permit = false);
 
 // The plan hook of the kinds "zone" and "roomsep".
 void drawRoomsPlan(const Project& project, std::string_view story, const ElementList& own,

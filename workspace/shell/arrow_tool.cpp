@@ -15,7 +15,7 @@
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid.hpp"
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 #include "workspace/shell/wall_edit_tools.hpp"
 
 namespace harv {

@@ -19,7 +19,7 @@
 #include "workspace/model/grid.hpp"
 #include "workspace/paint/painter.hpp"
 #include "workspace/shell/arrow_tool.hpp"
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 #include "workspace/shell/edit_tools.hpp"
 
 namespace harv {

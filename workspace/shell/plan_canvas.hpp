@@ -15,7 +15,7 @@
 #include "workspace/drawing/primitive.hpp"
 #include "workspace/geometry/point.hpp"
 #include "workspace/model/snap.hpp"
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 #include "workspace/shell/plan_tool.hpp"
 
 namespace harv {

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QCompleter>
 #include <QLineEdit>
+#include <QStringList>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -69,6 +71,14 @@ RoomInfo::RoomInfo(Store& store, QWidget* parent) : QWidget(parent), store_(stor
   name_ = named<QLineEdit>("roomName");
   nameJa_ = named<QLineEdit>("roomNameJa");
   number_ = named<QLineEdit>("roomNumber");
+  {
+    // The suggested names are offered while typing; the Japanese name follows the pick.
+    QStringList names;
+    for (const RoomNameSuggestion& s : roomNameSuggestions("")) names << QString::fromStdString(s.en);
+    auto* completer = new QCompleter(names, name_);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    name_->setCompleter(completer);
+  }
   floorType_ = named<QComboBox>("roomFloorType");
   floorType_->addItem(t("Floor"), "floor");
   floorType_->addItem(t("Doma 土間"), "doma");

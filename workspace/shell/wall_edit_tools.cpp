@@ -17,7 +17,7 @@
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/walls.hpp"
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 #include "workspace/shell/wall_tool.hpp"
 
 namespace harv {

@@ -1,4 +1,4 @@
-#include "workspace/shell/axis_marks.hpp"
+#include "workspace/drawing/axis_marks.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,49 @@
+// The drawn plan of a storey: the grid axes with their bubbles join what the plan draws.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/sample_house.hpp"
+#include "workspace/drawing/axis_marks.hpp"
+#include "workspace/drawing/views.hpp"
+
+namespace {
+
+TEST(PlanViewGrid, EveryAxisIsDashedWithANamedBubbleAtBothEnds) {
+  const harv::Project p = harv::sampleHouse();
+  const auto view = harv::planView(p, "s-1f", harv::PlanOptions{});
+  const auto marks = harv::axisMarks(p, "s-1f", 100);
+  ASSERT_FALSE(marks.empty());
+  std::size_t lines = 0, bubbles = 0;
+  std::multiset<std::string> names;
+  for (const harv::Primitive& prim : view->prims) {
+    if (prim.layer != "l-grid") continue;
+    if (prim.t == harv::PrimType::Line) {
+      ++lines;
+      EXPECT_EQ(prim.dash, (std::vector<double>{6, 1.2, 1, 1.2}));
+      EXPECT_EQ(prim.pen, 9);
+    } else if (prim.t == harv::PrimType::Circle) {
+      ++bubbles;
+      EXPECT_DOUBLE_EQ(prim.r, 225);  // 2.25 paper mm at 1:100
+      EXPECT_EQ(prim.fillColor, "#FFFFFF");
+    } else if (prim.t == harv::PrimType::Text) {
+      EXPECT_TRUE(prim.mono);
+      names.insert(prim.text);
+    }
+  }
+  EXPECT_EQ(lines, marks.size());
+  EXPECT_EQ(bubbles, 2 * marks.size());
+  for (const harv::AxisMark& m : marks) EXPECT_EQ(names.count(m.name), 2u) << m.name;
+}
+
+TEST(PlanViewGrid, AStoreyWithNothingOnItStaysEmptyWithTheDefaultBox) {
+  // The grid frames a drawing; it does not make an empty storey's view.
+  const harv::Project p = harv::emptyProject("EN");
+  const auto view = harv::planView(p, "s-1f", harv::PlanOptions{});
+  EXPECT_TRUE(view->prims.empty());
+  EXPECT_EQ(view->bbox, (harv::Extent{0, 0, 1000, 1000}));
+  EXPECT_EQ(view->title, "1F plan");
+}
+
+}  // namespace
