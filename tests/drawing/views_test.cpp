@@ -47,3 +47,24 @@ TEST(PlanViewGrid, AStoreyWithNothingOnItStaysEmptyWithTheDefaultBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlanViewWalls, LayersAreHatchedAtOneToHundredAndPlainWhiteCoarser) {
+  const harv::Project p = harv::sampleHouse();
+  for (const auto& [S, layered] : {std::pair{50.0, true}, {100.0, true}, {200.0, false}}) {
+    harv::PlanOptions options;
+    options.S = S;
+    std::set<std::string> wallFills;
+    for (const harv::Primitive& prim : harv::planView(p, "s-1f", options)->prims)
+      if (prim.t == harv::PrimType::Poly && prim.layer.rfind("l-wall", 0) == 0 && prim.fill)
+        wallFills.insert(prim.fill->fill);
+    ASSERT_FALSE(wallFills.empty()) << "1:" << S;
+    if (layered)
+      EXPECT_GT(wallFills.size(), 1u) << "1:" << S;  // each layer with its material's fill
+    else
+      EXPECT_EQ(wallFills, std::set<std::string>{"f-empty"}) << "1:" << S;
+  }
+}
+
+}  // namespace

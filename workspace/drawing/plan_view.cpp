@@ -39,7 +39,7 @@ std::vector<Ring> ringsOf(const Shapes& shapes) {
 }
 
 // The walls of the story after their joins: at 1:100 and finer every layer filled with its
-// material's fill and the wall's outline in the cut pen; coarser, the outline filled solid.
+// material's fill and the wall's outline in the cut pen; coarser, the outline filled plain white.
 void drawWalls(const Project& project, std::string_view story, const PlanOptions& options,
                std::vector<Primitive>& out) {
   const auto walls = storyWalls(project, story);
@@ -94,7 +94,7 @@ void drawWalls(const Project& project, std::string_view story, const PlanOptions
       outline.el = w.id;
       out.push_back(std::move(outline));
     } else {
-      Primitive solid = Primitive::poly(layer, 4, ringsOf(w.outline), PolyFill{"f-solid-grey", std::nullopt, std::nullopt, {}});
+      Primitive solid = Primitive::poly(layer, 4, ringsOf(w.outline), PolyFill{"f-empty", std::nullopt, std::nullopt, {}});
       solid.el = w.id;
       out.push_back(std::move(solid));
     }
