@@ -1,11 +1,15 @@
 // The drawn plan of a storey: the grid axes with their bubbles join what the plan draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/features.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/drawing/axis_marks.hpp"
+#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/drawing/layers.hpp"
 #include "workspace/drawing/views.hpp"
 
 namespace {
@@ -65,6 +69,49 @@ TEST(PlanViewWalls, LayersAreHatchedAtOneToHundredAndPlainWhiteCoarser) {
     else
       EXPECT_EQ(wallFills, std::set<std::string>{"f-empty"}) << "1:" << S;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<harv::Primitive> northPrims(const harv::Project& p, double S = 100) {
+  harv::PlanOptions options;
+  options.S = S;
+  std::vector<harv::Primitive> out;
+  for (const harv::Primitive& prim : harv::planView(p, "s-1f", options)->prims)
+    if (prim.layer == "l-north") out.push_back(prim);
+  return out;
+}
+
+TEST(NorthArrow, PointsAlongTrueNorthWithTheLetterAhead) {
+  harv::registerDrawingFeatures();
+  // Opening a project gives it the features' missing layers (the store's normalisation).
+  harv::Project p = harv::features().applyDefaults(harv::sampleHouse());
+  harv::Json site = p.get("site");
+  site["northAngle"] = -20;
+  p = p.set("site", site);
+  for (double S : {100.0, 200.0}) {
+    const auto prims = northPrims(p, S);
+    ASSERT_EQ(prims.size(), 4u) << "circle, filled half, open half, N";
+    const harv::Primitive& circle = prims[0];
+    EXPECT_EQ(circle.t, harv::PrimType::Circle);
+    EXPECT_DOUBLE_EQ(circle.r, 3 * S);
+    const harv::Primitive& letter = prims[3];
+    EXPECT_EQ(letter.text, "N");
+    EXPECT_TRUE(letter.bold);
+    const double pi = 3.14159265358979323846, a = -20 * pi / 180, d = 1.3 * 3 * S + 0.5 * S;
+    EXPECT_NEAR(letter.at.x, circle.c.x + d * std::sin(a), 1e-6);
+    EXPECT_NEAR(letter.at.y, circle.c.y + d * std::cos(a), 1e-6);
+    // The filled half's tip is 1.15 r ahead of the centre, along true north.
+    const harv::Point tip = prims[1].rings.at(0).at(0);
+    EXPECT_NEAR(tip.x, circle.c.x + 1.15 * 3 * S * std::sin(a), 1e-6);
+    EXPECT_NEAR(tip.y, circle.c.y + 1.15 * 3 * S * std::cos(a), 1e-6);
+  }
+  // Off when the site says so; the layer is shown in the working combination.
+  site["northOnPlans"] = false;
+  EXPECT_TRUE(northPrims(p.set("site", site)).empty());
+  EXPECT_TRUE(harv::visibleLayers(p, "lc-work").count("l-north"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/features.hpp"
 #include "workspace/drawing/layers.hpp"
+#include "workspace/drawing/north_arrow.hpp"
 #include "workspace/drawing/access_hatch_plan.hpp"
 #include "workspace/drawing/annotation_plan.hpp"
 #include "workspace/drawing/opening_symbols.hpp"
@@ -68,6 +69,12 @@ void registerDrawingFeatures() {
     annotations.plan = drawAnnotationsPlan;
     annotations.defaults = featureLayers("annotations");
     features().add(std::move(annotations));
+    // The site's north arrow on every storey plan with walls.
+    Feature north;
+    north.name = "north arrow";
+    north.plan = drawNorthArrow;
+    north.defaults = featureLayers("north");
+    features().add(std::move(north));
   });
 }
 
