@@ -6,6 +6,7 @@
 
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/drawing/pens.hpp"
+#include "workspace/drawing/style.hpp"
 #include "workspace/geometry/polygon.hpp"
 
 namespace harv {
@@ -56,8 +57,7 @@ std::vector<Primitive> hatchPrimitives(const Hatch& h, const std::string& layer,
 
 void drawHatchesPlan(const Project& project, std::string_view, const ElementList& own, const PlanOptions& options,
                      std::vector<Primitive>& out) {
-  const Json& lang = project.get("labelLang");
-  const std::string labelLang = lang.is_string() ? lang.get<std::string>() : "EN";
+  const std::string labelLang = labelLanguage(project);
   for (const Json* el : own)
     if (const auto h = readHatch(*el)) {
       std::vector<Primitive> prims = hatchPrimitives(*h, textField(*el, "layer"), labelLang, options.S);

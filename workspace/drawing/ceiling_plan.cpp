@@ -5,6 +5,7 @@
 
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/drawing/pens.hpp"
+#include "workspace/drawing/style.hpp"
 #include "workspace/drawing/text_width.hpp"
 #include "workspace/geometry/box.hpp"
 #include "workspace/geometry/polygon.hpp"
@@ -62,8 +63,7 @@ std::string ceilingFinishText(const Project& project, const Json& room) {
 
 std::vector<RoomLabelLine> ceilingLabelLines(const Project& project, const Json& room) {
   std::vector<RoomLabelLine> lines;
-  const Json& langValue = project.get("labelLang");
-  const std::string language = langValue.is_string() ? langValue.get<std::string>() : "EN";
+  const std::string language = labelLanguage(project);
   auto push = [&](std::string text) {
     if (!text.empty()) lines.push_back({std::move(text)});
   };

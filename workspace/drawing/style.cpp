@@ -26,4 +26,9 @@ bool isDrawn(const Primitive& p, const DrawingStyle& style) {
   return !style.visible || style.visible->count(p.layer) > 0;
 }
 
+std::string labelLanguage(const Project& project) {
+  const Json& lang = project.get("labelLang");
+  return lang.is_string() ? lang.get<std::string>() : "EN";
+}
+
 }  // namespace harv

@@ -2,6 +2,7 @@
 // What a writer needs besides the primitives: the scale, the pens, the fills, whether
 // colours are drawn and which layers are shown.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "workspace/doc/project.hpp"
@@ -32,5 +33,9 @@ DrawingStyle drawingStyle(const Project& project, std::string_view penSetId = "p
 // Whether a writer draws the primitive: its layer is shown and it is not a frame marked
 // "compact".
 bool isDrawn(const Primitive& p, const DrawingStyle& style);
+
+// The language drawings label in: the project's `labelLang` ("EN", "JA" or "EN+JA"), "EN"
+// when it has none.
+std::string labelLanguage(const Project& project);
 
 }  // namespace harv
