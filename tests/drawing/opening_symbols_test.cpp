@@ -559,7 +559,7 @@ double ringArea(const Ring& r) {
 double wallOutlineArea(const std::vector<Primitive>& prims) {
   double a = 0;
   for (const Primitive& p : prims)
-    if (p.el == "w1" && p.t == PrimType::Poly && p.pen == 4)
+    if (p.el == "w1" && p.t == PrimType::Poly && p.pen == 3)
       for (const Ring& r : p.rings) a += ringArea(r);
   return a;
 }

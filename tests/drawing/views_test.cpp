@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/features.hpp"
@@ -54,20 +56,58 @@ TEST(PlanViewGrid, AStoreyWithNothingOnItStaysEmptyWithTheDefaultBox) {
 
 namespace {
 
-TEST(PlanViewWalls, LayersAreHatchedAtOneToHundredAndPlainWhiteCoarser) {
+// The fills of the layers of the story's walls, every layer or only the core ones, read from
+// the project's build-ups and materials.
+std::set<std::string> layerFills(const harv::Project& p, std::string_view story, bool coreOnly) {
+  std::map<std::string, std::string> fillOf;
+  for (const harv::Json& m : p.get("materials")) fillOf[m.value("id", "")] = m.value("fill", "");
+  std::set<std::string> buildUps, fills;
+  p.forEachElement([&](const harv::Json& el) {
+    if (el.value("kind", "") == "wall" && el.value("story", "") == story) buildUps.insert(el.value("buildUp", ""));
+  });
+  for (const harv::Json& b : p.get("buildUps"))
+    if (buildUps.count(b.value("id", "")))
+      for (const harv::Json& layer : b["layers"])
+        if (!coreOnly || layer.value("role", "") == "core") fills.insert(fillOf[layer.value("material", "")]);
+  return fills;
+}
+
+TEST(PlanViewWalls, DetailChoosesTheLayersAndTheOutlineIsInTheCutPen) {
   const harv::Project p = harv::sampleHouse();
-  for (const auto& [S, layered] : {std::pair{50.0, true}, {100.0, true}, {200.0, false}}) {
+  std::size_t walls = 0;
+  p.forEachElement([&](const harv::Json& el) {
+    walls += el.value("kind", "") == "wall" && el.value("story", "") == "s-1f";
+  });
+  const std::set<std::string> every = layerFills(p, "s-1f", false), core = layerFills(p, "s-1f", true);
+  ASSERT_LT(core.size(), every.size());  // the finishes have fills of their own
+  const std::set<std::string> white{"f-empty"};
+  struct Case {
+    const char* detail;
+    double S;
+    const std::set<std::string>& fills;
+    bool outlineFilled;  // the outline itself is the white fill
+  };
+  const Case cases[] = {
+      {"", 50, every, false},       {"", 100, every, false},     {"", 200, white, true},
+      {"full", 200, every, false},  {"core", 100, core, false},  {"outline", 50, white, true},
+  };
+  for (const Case& c : cases) {
     harv::PlanOptions options;
-    options.S = S;
-    std::set<std::string> wallFills;
-    for (const harv::Primitive& prim : harv::planView(p, "s-1f", options)->prims)
-      if (prim.t == harv::PrimType::Poly && prim.layer.rfind("l-wall", 0) == 0 && prim.fill)
-        wallFills.insert(prim.fill->fill);
-    ASSERT_FALSE(wallFills.empty()) << "1:" << S;
-    if (layered)
-      EXPECT_GT(wallFills.size(), 1u) << "1:" << S;  // each layer with its material's fill
-    else
-      EXPECT_EQ(wallFills, std::set<std::string>{"f-empty"}) << "1:" << S;
+    options.S = c.S;
+    options.wallDetail = c.detail;
+    std::set<std::string> fills;
+    std::size_t outlines = 0;
+    for (const harv::Primitive& prim : harv::planView(p, "s-1f", options)->prims) {
+      if (prim.t != harv::PrimType::Poly || prim.layer.rfind("l-wall", 0) != 0) continue;
+      if (prim.fill) fills.insert(prim.fill->fill);
+      if (prim.pen) {
+        ++outlines;
+        EXPECT_EQ(prim.pen, 3) << c.detail << " 1:" << c.S;  // wallCut
+        EXPECT_EQ(prim.fill.has_value(), c.outlineFilled) << c.detail << " 1:" << c.S;
+      }
+    }
+    EXPECT_EQ(fills, c.fills) << c.detail << " 1:" << c.S;
+    EXPECT_EQ(outlines, walls) << c.detail << " 1:" << c.S;
   }
 }
 

@@ -179,8 +179,8 @@ test("an AI looks at the sample house's plan as a PNG and as SVG, and saves it",
   const svg = text(await call("render_plan", { story: "1F", format: "svg", scale: 200 }));
   assert.match(svg, /^1F plan 1:200 — [\d.]+ × [\d.]+ mm on paper\.\n<svg /);
   assert.match(svg, /<title>1F plan 1:200<\/title>/);
-  // Each of the 8 walls of the sample's 1F (and any the earlier steps added) is one outline in the wall pen.
-  assert.ok((svg.match(/stroke="#3A2A1C" stroke-width="0\.5"/g) ?? []).length >= 8, "the cut walls are drawn");
+  // Each of the 8 walls of the sample's 1F (and any the earlier steps added) is one outline in the cut-wall pen.
+  assert.ok((svg.match(/stroke="#3A2A1C" stroke-width="0\.35"/g) ?? []).length >= 8, "the cut walls are drawn");
 
   // Inside the program's own folder a missing folder is made.
   const path = join(home, "Harvelo", "pictures", "new", "plan-1f.png");

@@ -8,6 +8,8 @@
 #include "workspace/drawing/north_arrow.hpp"
 #include "workspace/drawing/access_hatch_plan.hpp"
 #include "workspace/drawing/annotation_plan.hpp"
+#include "workspace/drawing/frame_plan.hpp"
+#include "workspace/drawing/roof_plan.hpp"
 #include "workspace/drawing/opening_symbols.hpp"
 #include "workspace/drawing/room_plan.hpp"
 #include "workspace/drawing/slab_plan.hpp"
@@ -63,6 +65,17 @@ void registerDrawingFeatures() {
     hatches.slabHoles = hatchSlabHoles;
     hatches.ceilingHoles = hatchCeilingHoles;
     features().add(std::move(hatches));
+    // Columns, beams and roofs after the walls and openings, before the annotations.
+    Feature frame;
+    frame.name = "frame";
+    frame.kinds = kFrameKinds;
+    frame.plan = drawFramePlan;
+    features().add(std::move(frame));
+    Feature roofs;
+    roofs.name = "roofs";
+    roofs.kinds = {"roof"};
+    roofs.plan = drawRoofsPlan;
+    features().add(std::move(roofs));
     Feature annotations;
     annotations.name = "annotations";
     annotations.kinds = kAnnotationKinds;

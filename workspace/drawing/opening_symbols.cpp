@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "workspace/doc/record_fields.hpp"
+#include "workspace/drawing/line_types.hpp"
 #include "workspace/drawing/text_width.hpp"
 #include "workspace/model/opening_catalog.hpp"
 
@@ -666,6 +667,26 @@ std::vector<Primitive> openingPrimitives(const Opening& o, const Json& element,
     windowTag(pen, o, element, options, reach);
   else
     doorTag(pen, o, element, options, hole);
+  return out;
+}
+
+std::vector<Primitive> otherStoreyOpeningPrimitives(const Opening& o, const Json& element,
+                                                  const OpeningFrame& frame, double S, bool above,
+                                                  bool ja) {
+  std::vector<Primitive> out;
+  Pen pen(frame, textField(element, "layer"), o.id, out);
+  const Span hole = wallHole(o);
+  pen.line(kOpening,
+           {{hole.lo, frame.lo}, {hole.hi, frame.lo}, {hole.hi, frame.hi}, {hole.lo, frame.hi}},
+           dashes::otherStoreyOpening)
+      .closed = true;
+  pen.line(kOpening, {{hole.lo, frame.lo}, {hole.hi, frame.hi}}, dashes::otherStoreyOpening);
+  std::string text = o.mark + (above ? " 上階開口" : " 下階開口");
+  if (!ja) text += above ? " (opening from above)" : " (opening from below)";
+  OpeningDrawOptions opt;
+  opt.S = S;
+  Tagger tag(pen, o, opt, 1);
+  tag.stack({{std::move(text), 1.8, kAnnot, "name", ""}}, 0, false, true);
   return out;
 }
 

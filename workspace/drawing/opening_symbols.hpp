@@ -75,6 +75,14 @@ std::string openingSizeText(const Opening& opening, const Json& element);
 // along the wall, across the wall's thickness plus 5 mm on either side.
 std::vector<Polygon> planOpeningCuts(const std::vector<Opening>& openings, const WallGeometry& wall);
 
+// An opening of a wall of another storey that reaches into this one: its outline across the
+// wall dashed [2, 1] with one diagonal, and "<mark> 上階開口" (the wall's storey is above) or
+// "<mark> 下階開口" outside the wall, with " (opening from above)" / " (opening from below)"
+// after it unless `ja`.
+std::vector<Primitive> otherStoreyOpeningPrimitives(const Opening& opening, const Json& element,
+                                                  const OpeningFrame& frame, double S, bool above,
+                                                  bool ja);
+
 // The plan hook of doors and windows: every opening of `own` with its stack in its wall.
 void drawOpeningsPlan(const Project& project, std::string_view story, const ElementList& own,
                       const PlanOptions& options, std::vector<Primitive>& out);

@@ -106,6 +106,12 @@ struct PlanOptions {
   bool permit = false;
   bool kitchenAnno = false;
   std::string openingTags = "normal";  // "normal" or "compact"
+  // "full", "core" or "outline"; empty: "outline" coarser than 1:100, else "full".
+  std::string wallDetail = "";
+  bool sheet = false;        // drawn for a layout sheet (working-only marks are left out)
+  bool declutter = true;     // labels moved apart so they do not overlap
+  bool beams = true;         // beams drawn with their labels
+  bool columnCross = true;   // columns drawn with their two diagonals
 };
 
 // A model-mm extent.

@@ -102,6 +102,13 @@ void drawRoomsPlan(const Project& project, std::string_view story, const Element
     double height = 0;
     for (const RoomLabelLine& l : lines) height += l.size * kLinePitch * options.S;
     double top = at.y + height / 2;
+    // One label group (tier 0) that the decluttering keeps inside the room.
+    LabelGroup group{"room:" + id, 0, at, false, nullptr, nullptr};
+    if (shape) {
+      Json zone = Json::array();
+      for (const Point& p : shape->outline->outer) zone.push_back(pointRecord(p));
+      group.zone = std::make_shared<const Json>(std::move(zone));
+    }
     for (const RoomLabelLine& l : lines) {
       const double pitch = l.size * kLinePitch * options.S;
       Primitive text = Primitive::label(layer.empty() ? "l-zone" : layer, kZonePen,
@@ -109,6 +116,7 @@ void drawRoomsPlan(const Project& project, std::string_view story, const Element
       text.baseline = TextBaseline::Middle;
       text.bold = l.bold;
       text.el = id;
+      text.lbl = group;
       out.push_back(std::move(text));
       top -= pitch;
     }
