@@ -11,6 +11,7 @@
 
 #include "workspace/doc/draft.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/drawing/declutter.hpp"
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/drawing/views.hpp"
 #include "workspace/doc/sample_house.hpp"
@@ -106,6 +107,16 @@ void BM_PlanViewLarge(benchmark::State& state) { planView(state, harv::bench::ro
 BENCHMARK(BM_PlanViewLarge)->Unit(benchmark::kMillisecond);
 void BM_PlanViewLargeMemoised(benchmark::State& state) { planView(state, harv::bench::roomsStory(15, 15), true); }
 BENCHMARK(BM_PlanViewLargeMemoised)->Unit(benchmark::kMicrosecond);
+
+// Label decluttering alone, over the large story's plan drawn without it.
+void BM_DeclutterLarge(benchmark::State& state) {
+  harv::PlanOptions options;
+  options.declutter = false;
+  const auto view = harv::planView(harv::bench::roomsStory(15, 15), "s-1f", options);
+  state.counters["primitives"] = static_cast<double>(view->prims.size());
+  for (auto _ : state) benchmark::DoNotOptimize(harv::declutterLabels(view->prims, harv::PlanOptions{}).data());
+}
+BENCHMARK(BM_DeclutterLarge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

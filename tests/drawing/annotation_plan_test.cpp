@@ -35,9 +35,11 @@ Json element(const std::string& id, const std::string& kind, Json fields, const 
 }
 
 // The primitives drawn for one element of the project's plan of its story.
-std::vector<Primitive> drawn(const Project& project, const std::string& id, const std::string& story = "s-1f") {
+std::vector<Primitive> drawn(const Project& project, const std::string& id, const std::string& story = "s-1f",
+                             bool sheet = false) {
   PlanOptions options;
   options.S = S;
+  options.sheet = sheet;
   std::vector<Primitive> out;
   for (Primitive& p : planPrimitives(project, story, options))
     if (p.el == id) out.push_back(std::move(p));
@@ -488,6 +490,10 @@ TEST(MarkerPlan, ElevationLetterAndNameInTheLabelLanguage) {
     EXPECT_EQ(labels[1].text, c.printed) << c.name;
     EXPECT_DOUBLE_EQ(labels[1].size, 1.8);
     EXPECT_EQ(ofType(prims, PrimType::Line)[0].dash, dashes::elevationReference);
+    // Sheets keep the marker and leave out the reference line.
+    const auto onSheet = drawn(p, "mk-1", "s-1f", true);
+    EXPECT_EQ(ofType(onSheet, PrimType::Text).size(), 2u);
+    for (const Primitive& l : ofType(onSheet, PrimType::Line)) EXPECT_NE(l.role, "elev-ref");
   }
 }
 

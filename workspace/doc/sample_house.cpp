@@ -48,6 +48,8 @@ Project sampleHouse() {
   for (const Json& opening : dataFile("sample-house-openings.json").at("openings")) p = p.putElement(opening);
   for (const Json& room : dataFile("sample-house-rooms.json").at("rooms")) p = p.putElement(room);
   for (const Json& slab : dataFile("sample-house-slabs.json").at("slabs")) p = p.putElement(slab);
+  // The exterior dimension chains as the automatic dimensions make them (they follow the walls).
+  for (const Json& dim : dataFile("sample-house-dimensions.json").at("dimensions")) p = p.putElement(dim);
   p = normaliseLoaded(p);
   for (const Feature& f : features().features())
     if (f.sample) p = callGuarded<Project>(f, "sample", p, [&] { return f.sample(p); });

@@ -170,43 +170,9 @@ void drawLevelMark(const Project& project, const Json& el, double S, Sink& sink)
 
 void drawDimension(const Project& project, const Json& el, double S, Sink& sink) {
   const std::vector<Point> pts = dimensionPoints(project, el);
-  if (pts.size() < 2) return;
-  std::vector<Point> line = pointsAt(el, "line");
-  if (line.size() < 2 || distance(line[0], line[1]) <= 0) line = {pts.front(), pts.back()};
-  const Point origin = line[0], u = unit(line[1] - line[0]);
-  if (u == Point{}) return;
-  const std::vector<double> positions = chainPositions(pts, origin, u);
-  if (positions.size() < 2) return;
-  const Point n = leftPerpendicular(u);
-  const std::string layer = layerOf(el, "l-dims");
-  auto onLine = [&](double s) { return origin + u * s; };
-  sink.add(Primitive::line(layer, pen::dim, {onLine(positions.front()), onLine(positions.back())}));
-
-  std::vector<std::pair<double, double>> drawn;  // (position, offset) of the extension lines
-  for (const Point& p : pts) {
-    const double s = std::round(dot(p - origin, u) * 10) / 10, off = dot(p - origin, n);
-    if (std::find(drawn.begin(), drawn.end(), std::make_pair(s, off)) != drawn.end()) continue;
-    drawn.emplace_back(s, off);
-    // From 1 × S short of the point, across the dimension line to 1.2 × S past it.
-    const double toward = off > 0 ? -1 : 1;
-    const Point base = onLine(s);
-    sink.add(Primitive::line(layer, pen::dim,
-                             {base + n * (off + toward * kDimExtensionShort * S), base + n * (toward * kDimExtensionBeyond * S)}));
-  }
-  const Point tick = unit(u + n) * (kDimTick * S / 2);
-  for (double s : positions) sink.add(Primitive::line(layer, pen::dim, {onLine(s) - tick, onLine(s) + tick}));
-
-  const ReadableAngle angle = readableAngle(std::atan2(u.y, u.x) / kDegree);
-  const Point up = leftPerpendicular(direction(angle.degrees));
-  for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
-    const Point at = onLine((positions[i] + positions[i + 1]) / 2) + up * (kDimTextOffset * S);
-    Primitive p = text(layer, pen::dim, at, gridread::mm(positions[i + 1] - positions[i]), kDimTextSize,
-                       TextAnchor::Middle);
-    p.rot = angle.degrees;
-    p.mono = true;
-    p.lbl = LabelGroup{"dim:" + sink.id + ":" + std::to_string(i), 1, at, false, nullptr, nullptr};
-    sink.add(std::move(p));
-  }
+  if (const auto line = dimensionLine(el, pts))
+    drawDimensionChain(pts, line->first, line->second, S, layerOf(el, "l-dims"), sink.id, "dim:" + sink.id,
+                       sink.out);
 }
 
 void drawLabel(const Project& project, const Json& el, double S, Sink& sink) {
@@ -364,16 +330,18 @@ std::string facadeLetter(Point view) {
   return from.y > 0 ? "N" : "S";
 }
 
-void drawElevation(const Project& project, const Json& el, double S, Sink& sink) {
+void drawElevation(const Project& project, const Json& el, double S, bool sheet, Sink& sink) {
   const auto a = pointAt(el, "a"), b = pointAt(el, "b");
   if (!a || !b || distance(*a, *b) <= 0) return;
   const std::string layer = layerOf(el, "l-anno");
   const Point u = unit(*b - *a), view = leftPerpendicular(u), mid = (*a + *b) / 2;
-  // The reference line belongs to the working plan; sheets leave out the role.
-  Primitive ref = Primitive::line(layer, pen::annot, {*a, *b});
-  ref.dash = dashes::elevationReference;
-  ref.role = "elev-ref";
-  sink.add(std::move(ref));
+  // The reference line belongs to the working plan, not to sheets.
+  if (!sheet) {
+    Primitive ref = Primitive::line(layer, pen::annot, {*a, *b});
+    ref.dash = dashes::elevationReference;
+    ref.role = "elev-ref";
+    sink.add(std::move(ref));
+  }
   const double r = kMarkerBubble * S;
   // The pointer: a solid triangle from the bubble's rim towards the facade.
   const double rim = 50 * kDegree;
@@ -513,6 +481,51 @@ std::vector<double> chainPositions(const std::vector<Point>& pts, Point origin, 
   return positions;
 }
 
+std::optional<std::pair<Point, Point>> dimensionLine(const Json& dimension, const std::vector<Point>& pts) {
+  if (pts.size() < 2) return std::nullopt;
+  std::vector<Point> line = pointsAt(dimension, "line");
+  if (line.size() < 2 || distance(line[0], line[1]) <= 0) line = {pts.front(), pts.back()};
+  const Point u = unit(line[1] - line[0]);
+  if (u == Point{}) return std::nullopt;
+  return std::pair{line[0], u};
+}
+
+void drawDimensionChain(const std::vector<Point>& pts, Point origin, Point u, double S, const std::string& layer,
+                        const std::string& el, const std::string& group, std::vector<Primitive>& out) {
+  const std::vector<double> positions = chainPositions(pts, origin, u);
+  if (positions.size() < 2) return;
+  Sink sink{out, el};
+  const Point n = leftPerpendicular(u);
+  auto onLine = [&](double s) { return origin + u * s; };
+  sink.add(Primitive::line(layer, pen::dim, {onLine(positions.front()), onLine(positions.back())}));
+
+  std::vector<std::pair<double, double>> drawn;  // (position, offset) of the extension lines
+  for (const Point& p : pts) {
+    const double s = std::round(dot(p - origin, u) * 10) / 10, off = dot(p - origin, n);
+    if (std::find(drawn.begin(), drawn.end(), std::make_pair(s, off)) != drawn.end()) continue;
+    drawn.emplace_back(s, off);
+    // From 1 × S short of the point, across the dimension line to 1.2 × S past it.
+    const double toward = off > 0 ? -1 : 1;
+    const Point base = onLine(s);
+    sink.add(Primitive::line(layer, pen::dim,
+                             {base + n * (off + toward * kDimExtensionShort * S), base + n * (toward * kDimExtensionBeyond * S)}));
+  }
+  const Point tick = unit(u + n) * (kDimTick * S / 2);
+  for (double s : positions) sink.add(Primitive::line(layer, pen::dim, {onLine(s) - tick, onLine(s) + tick}));
+
+  const ReadableAngle angle = readableAngle(std::atan2(u.y, u.x) / kDegree);
+  const Point up = leftPerpendicular(direction(angle.degrees));
+  for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
+    const Point at = onLine((positions[i] + positions[i + 1]) / 2) + up * (kDimTextOffset * S);
+    Primitive p = text(layer, pen::dim, at, gridread::mm(positions[i + 1] - positions[i]), kDimTextSize,
+                       TextAnchor::Middle);
+    p.rot = angle.degrees;
+    p.mono = true;
+    p.lbl = LabelGroup{group + ":" + std::to_string(i), 1, at, false, nullptr, nullptr};
+    sink.add(std::move(p));
+  }
+}
+
 std::string labelText(const Project& project, const Json& label) {
   const std::string own = textField(label, "text");
   if (textField(label, "mode") != "auto") return own;
@@ -556,7 +569,7 @@ void drawAnnotationsPlan(const Project& project, std::string_view story, const E
     else if (kind == "section")
       drawSection(*el, S, sink);
     else if (kind == "elevation")
-      drawElevation(project, *el, S, sink);
+      drawElevation(project, *el, S, options.sheet, sink);
     else
       drawDrafting(kind, *el, S, sink);
   }

@@ -3,6 +3,7 @@
 // revision clouds, the 2D drafting kinds (line2d, poly2d, arc2d, circle2d) and the section
 // and elevation markers. Sizes are paper mm × S; texts carry label groups for the
 // decluttering (tier 1 for dimension texts, tier 3 for loose texts).
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,19 @@ std::vector<Point> dimensionPoints(const Project& project, const Json& dimension
 // The positions of a chain along its measuring direction `u` from `origin`: rounded to
 // 0.1 mm, duplicates removed, sorted.
 std::vector<double> chainPositions(const std::vector<Point>& pts, Point origin, Point u);
+
+// The line a dimension element is drawn on, as its origin and unit measuring direction:
+// its `line`, else from the first to the last of its points `pts` (see dimensionPoints).
+// None for fewer than two points or a line without length.
+std::optional<std::pair<Point, Point>> dimensionLine(const Json& dimension, const std::vector<Point>& pts);
+
+// A dimension chain as dimension elements draw it: `pts` measured along the unit direction
+// `u` on the line through `origin`, in pen dim on `layer`: the line from the first to the
+// last position, extension lines, ticks and each span's length (label group "<group>:<i>",
+// tier 1). Every mark names the element `el` (may be empty). Nothing for fewer than two
+// positions.
+void drawDimensionChain(const std::vector<Point>& pts, Point origin, Point u, double S, const std::string& layer,
+                        const std::string& el, const std::string& group, std::vector<Primitive>& out);
 
 // The text of a leader label: its own text in text mode; in auto mode the build-up of its
 // target (walls, slabs, roofs: one line per layer; rooms: their finishes; columns and beams:

@@ -1,6 +1,7 @@
 #include "workspace/drawing/views.hpp"
 
-#include "workspace/drawing/axis_marks.hpp"
+#include "workspace/drawing/declutter.hpp"
+#include "workspace/drawing/grid_plan.hpp"
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/model/snap_index.hpp"
 #include "workspace/model/stories.hpp"
@@ -17,36 +18,13 @@ std::string viewKey(std::string_view story, const PlanOptions& o) {
   key += o.permit ? 'p' : '-';
   key += o.kitchenAnno ? 'k' : '-';
   key += o.openingTags;
+  key += '\x1f';
+  key += o.wallDetail;
+  key += o.sheet ? 's' : '-';
+  key += o.declutter ? 'd' : '-';
+  key += o.beams ? 'b' : '-';
+  key += o.columnCross ? 'x' : '-';
   return key;
-}
-
-// The grid of a drawn plan: each axis dashed in the grid pen with a white bubble and its name
-// at both ends. (The canvas draws its own, pickable axes.)
-constexpr double kBubblePaper = 2.25;   // bubble radius, paper mm
-constexpr double kAxisNameSize = 2.5;   // paper mm
-constexpr int kGridPen = 9;
-
-void drawGrid(const Project& project, std::string_view story, double S, std::vector<Primitive>& out) {
-  const double r = kBubblePaper * S;
-  for (const AxisMark& m : axisMarks(project, story, S)) {
-    const double len = distance(m.a, m.b);
-    if (len <= 0) continue;
-    const Point d = (m.b - m.a) / len;
-    Primitive line = Primitive::line("l-grid", kGridPen, {m.a, m.b});
-    line.dash = {6, 1.2, 1, 1.2};
-    line.el = m.id;
-    out.push_back(std::move(line));
-    for (const Point c : {m.a - d * r, m.b + d * r}) {
-      Primitive bubble = Primitive::circle("l-grid", kGridPen, c, r, "#FFFFFF");
-      bubble.el = m.id;
-      out.push_back(std::move(bubble));
-      Primitive name = Primitive::label("l-grid", kGridPen, c, m.name, kAxisNameSize, TextAnchor::Middle);
-      name.baseline = TextBaseline::Middle;
-      name.mono = true;
-      name.el = m.id;
-      out.push_back(std::move(name));
-    }
-  }
 }
 
 }  // namespace
@@ -62,7 +40,8 @@ std::shared_ptr<const ViewResult> planView(const Project& project, std::string_v
   return memo.get(project, viewKey(story, options), [&] {
     std::vector<Primitive> prims = planPrimitives(project, story, options);
     // The grid frames what is drawn: a storey with nothing on it stays an empty view.
-    if (!prims.empty()) drawGrid(project, story, options.S, prims);
+    if (!prims.empty()) drawPlanGrid(project, story, options, prims);
+    if (options.declutter) prims = declutterLabels(std::move(prims), options);
     return std::make_shared<const ViewResult>(makeView(std::move(prims), planTitle(project, story)));
   });
 }

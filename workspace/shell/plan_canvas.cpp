@@ -13,6 +13,7 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/drawing/declutter.hpp"
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/drawing/style.hpp"
 #include "workspace/model/element_edit.hpp"
@@ -202,7 +203,8 @@ const std::vector<Primitive>& PlanCanvas::primitives() {
     drawnCombo_ = st.combo;
     snapInput_.reset();
     axisMarks_ = axisMarks(st.project, st.story, paperScale(st.project));
-    prims_ = planPrimitives(st.project, st.story, PlanOptions{paperScale(st.project)});
+    const PlanOptions options{paperScale(st.project)};
+    prims_ = declutterLabels(planPrimitives(st.project, st.story, options), options);
     primsValid_ = true;
     ++primsVersion_;
   }
