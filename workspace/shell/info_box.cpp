@@ -12,6 +12,8 @@
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/shell/annotation_tool.hpp"
+#include "workspace/shell/drafting_tool.hpp"
 #include "workspace/shell/hatch_tool.hpp"
 #include "workspace/shell/opening_info.hpp"
 #include "workspace/shell/room_info.hpp"
@@ -93,6 +95,10 @@ InfoBox::InfoBox(Store& store, QWidget* parent) : QWidget(parent), store_(store)
   layout->addWidget(slabInfo_);
   // Shows itself while hatches are selected.
   layout->addWidget(new HatchInfo(store_, this));
+  // Shows itself while the Text, Level mark or Label tool is active.
+  layout->addWidget(new AnnotationSettings(store_, this));
+  // Shows itself while a 2D drafting tool is active.
+  layout->addWidget(new DraftingSettings(store_, this));
   layout->addWidget(layer_);
   layout->addStretch(1);
   connect(layer_, &QComboBox::activated, this, [this](int index) {

@@ -8,7 +8,9 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/store.hpp"
 
+#include "workspace/shell/annotation_tool.hpp"
 #include "workspace/shell/arrow_tool.hpp"
+#include "workspace/shell/drafting_tool.hpp"
 #include "workspace/shell/edit_tools.hpp"
 #include "workspace/shell/opening_tool.hpp"
 #include "workspace/shell/room_edit_tools.hpp"
@@ -42,6 +44,13 @@ PlanToolRegistry::PlanToolRegistry() {
   add(std::make_unique<RoomSplitTool>());
   add(std::make_unique<SlabTool>());
   add(std::make_unique<SlabHoleTool>());
+  for (const DraftToolSpec& spec : draftToolSpecs()) add(std::make_unique<DraftingTool>(spec));
+  add(std::make_unique<DimensionTool>());
+  add(std::make_unique<TextTool>());
+  add(std::make_unique<LevelMarkTool>());
+  add(std::make_unique<LabelTool>());
+  add(std::make_unique<MarkerTool>(true));
+  add(std::make_unique<MarkerTool>(false));
 }
 PlanToolRegistry::~PlanToolRegistry() = default;
 
