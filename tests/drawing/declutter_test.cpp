@@ -249,7 +249,7 @@ TEST(Declutter, TurnsALabelThatFitsOnlyAcross) {
 // checked pair by pair without the spatial indexes.
 TEST(Declutter, PlacedLabelsAreClearOfEachOtherByBruteForce) {
   std::mt19937 rng(20261215);
-  std::uniform_real_distribution<double> coord(0, 30000), size(1.6, 3.0), len(500, 4000);
+  std::uniform_real_distribution<double> coord(0, 20000), size(1.6, 3.0), len(500, 4000);
   std::uniform_int_distribution<int> chars(2, 12), tier(0, 3), rot(0, 3);
   const double rots[] = {0, 90, 30, -45};
   std::vector<Primitive> prims;
@@ -288,7 +288,7 @@ TEST(Declutter, PlacedLabelsAreClearOfEachOtherByBruteForce) {
   for (const auto& [el, at] : placed) moved += at != drawn.at(el);
   EXPECT_GT(moved, 20u);
   EXPECT_LT(groups.size(), 400u);  // some had no room
-  EXPECT_GT(groups.size(), 300u);
+  EXPECT_GT(groups.size(), 250u);
   for (auto a = groups.begin(); a != groups.end(); ++a) {
     for (auto b = std::next(a); b != groups.end(); ++b)
       EXPECT_FALSE(groupsOverlap(a->second, b->second)) << a->first << " " << b->first;

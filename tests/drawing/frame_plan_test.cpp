@@ -65,6 +65,8 @@ std::vector<Primitive> primsOf(const Project& project, const std::string& id, Pl
   return out;
 }
 
+// Pointers into `prims`, which must outlive them.
+std::vector<const Primitive*> ofType(std::vector<Primitive>&&, PrimType) = delete;
 std::vector<const Primitive*> ofType(const std::vector<Primitive>& prims, PrimType t) {
   std::vector<const Primitive*> out;
   for (const Primitive& p : prims)
@@ -143,7 +145,8 @@ TEST(FramePlan, BeamLabelGivesSizeAndTopOrBottomLevelInTheLabelLanguage) {
   for (const BeamLabelCase& c : cases) {
     SCOPED_TRACE(c.text);
     const Project p = emptyProject(c.lang).putElement(beam({0, 0}, {4000, 0}, c.top, c.ref));
-    const auto texts = ofType(primsOf(p, "b-1"), PrimType::Text);
+    const std::vector<Primitive> prims = primsOf(p, "b-1");
+    const auto texts = ofType(prims, PrimType::Text);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->text, c.text);
   }
@@ -242,7 +245,8 @@ TEST(RoofPlan, MonoRoofFallArrowThroughTheCentreWithHeadAndPitch) {
 
   Json flat = roof("flat");
   flat["pitch"] = 1;
-  const auto flatTexts = ofType(primsOf(emptyProject().putElement(flat), "r-1"), PrimType::Text);
+  const std::vector<Primitive> flatPrims = primsOf(emptyProject().putElement(flat), "r-1");
+  const auto flatTexts = ofType(flatPrims, PrimType::Text);
   ASSERT_EQ(flatTexts.size(), 1u);
   EXPECT_EQ(flatTexts[0]->text, "1%");
 }
@@ -304,13 +308,15 @@ TEST(RoofPlan, OverhangsDimensionedOnEaveEdgesOnly) {
     const Json r = withOverhangs(roof(c.type));
     EXPECT_EQ(roofEaveEdges(r), c.eaves);
     std::vector<std::string> values;
-    for (const Primitive* t : ofType(primsOf(emptyProject().putElement(r), "r-1"), PrimType::Text))
+    const std::vector<Primitive> prims = primsOf(emptyProject().putElement(r), "r-1");
+    for (const Primitive* t : ofType(prims, PrimType::Text))
       if (t->mono) values.push_back(t->text);
     EXPECT_EQ(values.size(), static_cast<std::size_t>(std::count(c.eaves.begin(), c.eaves.end(), true)));
     for (const std::string& v : values) EXPECT_EQ(v, "600");
   }
   // The south eave: from the middle of the wall-centre edge 600 out to the eave, ticked at both ends.
-  const auto lines = ofType(primsOf(emptyProject().putElement(withOverhangs(roof("gable"))), "r-1"), PrimType::Line);
+  const std::vector<Primitive> gable = primsOf(emptyProject().putElement(withOverhangs(roof("gable"))), "r-1");
+  const auto lines = ofType(gable, PrimType::Line);
   ASSERT_EQ(lines.size(), 1u + 2 * 3);
   expectNear(lines[1]->pts[0], {4000, 600});
   expectNear(lines[1]->pts[1], {4000, 0});

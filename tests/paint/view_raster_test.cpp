@@ -61,13 +61,17 @@ TEST_F(ViewRaster, PngShowsTheDrawingOnWhite) {
   const QImage image = decodePng(harv::renderPlan(house, harv::Json{{"story", "1F"}, {"widthPx", 600}}, nullptr))
                            .convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(image.isNull());
-  // The margin is white; the walls darken a good part of the page.
+  // The margin is white; the walls' outlines and hatches darken a part of the page (the grid
+  // and the dimension chains around them take much of it, in light pens).
   EXPECT_EQ(image.pixel(2, 2), qRgb(255, 255, 255));
-  int dark = 0;
+  int dark = 0, drawn = 0;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 128) ++dark;
-  EXPECT_GT(dark, image.width() * image.height() / 100);
+    for (int x = 0; x < image.width(); ++x) {
+      dark += qGray(image.pixel(x, y)) < 128;
+      drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+    }
+  EXPECT_GT(dark, image.width() * image.height() / 400);
+  EXPECT_GT(drawn, image.width() * image.height() / 10);
 }
 
 TEST_F(ViewRaster, ViewPngReportsWhyNot) {

@@ -55,6 +55,13 @@ struct AnnotationTool : ::testing::Test, harv::testing::PlanEvents {
       if ((*e)["kind"] == kind) out.push_back(*e);
     return out;
   }
+  // The elements of `kind` the user made: the first section brings an automatic one across it.
+  std::vector<Json> userMade(const std::string& kind) const {
+    std::vector<Json> out;
+    for (const Json& e : ofKind(kind))
+      if (!e.contains("autoFit")) out.push_back(e);
+    return out;
+  }
   // The wall whose end `end` is at p.
   std::string wallEndingAt(Point p, const char* end) const {
     for (const Json& w : ofKind("wall"))
@@ -217,25 +224,27 @@ TEST_F(AnnotationTool, EachToolMakesItsElementWithTheDefaults) {
          click({10000, -2000});
          click({-1000, -2000});
        },
-       "elevation", "Add elevation marker", Json{{"name", "Elevation 1"}, {"depth", 20000}}},
+       // Named by the count: the four automatic elevations of the walls come first.
+       "elevation", "Add elevation marker", Json{{"name", "Elevation 5"}, {"depth", 20000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.settings.dump());
     use(c.tool, c.settings);
-    const std::size_t before = ofKind(c.kind).size(), steps = store.state().past.size();
+    const std::size_t before = userMade(c.kind).size(), steps = store.state().past.size();
     c.draw();
-    const std::vector<Json> made = ofKind(c.kind);
+    const std::vector<Json> made = userMade(c.kind);
     ASSERT_EQ(made.size(), before + 1);
     EXPECT_EQ(store.state().past.size(), steps + 1);
     EXPECT_EQ(store.state().past.back().label, c.undo);
     EXPECT_EQ(made.back()["story"], "s-1f");
     for (auto it = c.expected.begin(); it != c.expected.end(); ++it) EXPECT_EQ(made.back()[it.key()], it.value()) << it.key();
   }
-  // The next section is named by the count.
+  // The next section is named by the count, after "A-A" and the automatic one across it.
+  ASSERT_EQ(ofKind("section").size(), 2u);
   use("section");
   click({4000, -1000});
   click({4000, 8000});
-  EXPECT_EQ(ofKind("section").back()["name"], "B-B");
+  EXPECT_EQ(userMade("section").back()["name"], "C-C");
 }
 
 TEST_F(AnnotationTool, MarkerGhostShowsBeforeTheSecondClickAndEscDropsTheStart) {

@@ -8,6 +8,7 @@
 
 #include "tests/shell/plan_events.hpp"
 #include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/normalise.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/shell/drafting_tool.hpp"
 #include "workspace/shell/plan_canvas.hpp"
@@ -18,7 +19,8 @@ using harv::Json;
 using harv::Point;
 
 struct DraftingTools : ::testing::Test, harv::testing::PlanEvents {
-  harv::Store store{harv::Store::Options{harv::emptyProject("EN")}};
+  // Normalised as a new project is: the drafting and revision layers are there.
+  harv::Store store{harv::Store::Options{harv::normaliseProject(harv::emptyProject("EN"))}};
   harv::PlanCanvas canvas{store};
   DraftingTools() : PlanEvents(canvas) {}
 

@@ -81,7 +81,7 @@ struct PathBox {
 };
 PathBox pathBox(const std::string& svg) {
   PathBox box;
-  static const std::regex outline("<path d=\"([^\"]*)\" fill=\"none\" stroke=\"#3A2A1C\" stroke-width=\"0.5\"");
+  static const std::regex outline("<path d=\"([^\"]*)\" fill=\"none\" stroke=\"#3A2A1C\" stroke-width=\"0.35\"");
   static const std::regex point("[ML](-?[0-9.]+) (-?[0-9.]+)");
   std::string d;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), outline); it != std::sregex_iterator(); ++it)
@@ -140,7 +140,7 @@ TEST_F(RenderPlan, TheCombinationGivesLayersAndPenSet) {
     Json args{{"format", "svg"}};
     if (*c.combo) args["combo"] = c.combo;
     const std::string svg = svgOf(render(args));
-    EXPECT_NE(svg.find(std::string("stroke=\"") + c.wallColour + "\" stroke-width=\"0.5\""), std::string::npos)
+    EXPECT_NE(svg.find(std::string("stroke=\"") + c.wallColour + "\" stroke-width=\"0.35\""), std::string::npos)
         << c.combo;
   }
   // A combination that shows none of the plan's layers leaves nothing to draw.

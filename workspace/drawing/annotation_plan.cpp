@@ -521,7 +521,9 @@ void drawDimensionChain(const std::vector<Point>& pts, Point origin, Point u, do
                        TextAnchor::Middle);
     p.rot = angle.degrees;
     p.mono = true;
-    p.lbl = LabelGroup{group + ":" + std::to_string(i), 1, at, false, nullptr, nullptr};
+    // Moved only away from the line, on the side it reads from.
+    p.lbl = LabelGroup{group + ":" + std::to_string(i), 1, at, false, nullptr,
+                       std::make_shared<const Json>(Json{{"x", up.x}, {"y", up.y}})};
     sink.add(std::move(p));
   }
 }

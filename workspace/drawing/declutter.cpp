@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "workspace/drawing/pens.hpp"
 #include "workspace/drawing/text_width.hpp"
 #include "workspace/geometry/polygon.hpp"
 #include "workspace/geometry/spatial_index.hpp"
@@ -187,6 +188,7 @@ struct Segment {
   Point a;
   Point b;
   std::string_view el;
+  bool dimension = false;  // a dimension line, extension line or tick
 };
 
 class Placer {
@@ -206,8 +208,8 @@ class Placer {
     pendingQuads_.push_back(q);
     pending_.insert(static_cast<SpatialIndex::Id>(pendingQuads_.size() - 1), quadBox(q));
   }
-  void addSegment(Point a, Point b, std::string_view el) {
-    segments_.push_back({a, b, el});
+  void addSegment(Point a, Point b, std::string_view el, bool dimension = false) {
+    segments_.push_back({a, b, el, dimension});
     lines_.insert(static_cast<SpatialIndex::Id>(segments_.size() - 1), boxOf(a, b));
   }
 
@@ -279,8 +281,12 @@ class Placer {
       return out;
     }
     out.push_back({0, 0});
-    if (g.dir)
+    if (g.dir) {
+      // A text that belongs beside a line (a dimension's span) only steps away from it: moved
+      // along, it would stand by another span.
       for (const double k : kRingSteps) out.push_back(*g.dir * (k * S_));
+      return out;
+    }
     constexpr double h = std::numbers::sqrt2 / 2;
     constexpr Point directions[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {h, h}, {-h, h}, {-h, -h}, {h, -h}};
     for (const double k : kRingSteps)
@@ -303,6 +309,8 @@ class Placer {
       if (!g.masked[i])
         for (const SpatialIndex::Id id : lines_.query(box)) {
           const Segment& s = segments_[static_cast<std::size_t>(id)];
+          // Dimension texts sit among the extension lines of the chains beside them.
+          if (g.dir && s.dimension) continue;
           if (!g.owns(s.el) && segmentCrossesQuad(s.a, s.b, q)) return false;
         }
       if (avoidPending)
@@ -376,15 +384,29 @@ bool quadsOverlap(const LabelQuad& a, const LabelQuad& b, double tolerance) {
 }
 
 bool segmentCrossesQuad(Point a, Point b, const LabelQuad& q, double tolerance) {
-  const std::array<Point, 2> s{a, b};
-  for (std::size_t k = 0; k < 2; ++k)
-    if (!overlapOn(s, q, unit(q[k + 1] - q[k]), tolerance)) return false;
-  // The segment's own normal: a point segment has none and is decided by the two above.
-  const Point normal = unit(leftPerpendicular(b - a));
-  if (normal == Point{}) return true;
-  const double along = dot(a, normal);
-  const auto [lo, hi] = spanOn(q, normal);
-  return lo < along - tolerance && along + tolerance < hi;
+  // Clip the segment to the rectangle shrunk by the tolerance, in the rectangle's own frame
+  // (Liang–Barsky): what is left lies inside it. A segment perpendicular to an edge projects
+  // to a point there, which is why the interval overlap of the separating axes cannot decide.
+  double t0 = 0, t1 = 1;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const Point edge = q[k + 1] - q[k];
+    const double len = length(edge);
+    if (!(len > 2 * tolerance)) return false;
+    const Point axis = edge / len;
+    const double from = dot(a - q[k], axis), delta = dot(b - a, axis);
+    const double lo = tolerance, hi = len - tolerance;
+    if (delta == 0) {
+      if (from <= lo || from >= hi) return false;
+      continue;
+    }
+    double enter = (lo - from) / delta, leave = (hi - from) / delta;
+    if (enter > leave) std::swap(enter, leave);
+    t0 = std::max(t0, enter);
+    t1 = std::min(t1, leave);
+    if (t0 > t1) return false;
+  }
+  // A segment that only grazes a corner of the shrunk rectangle does not cross it.
+  return t1 > t0 || distance(a, b) == 0;
 }
 
 double minLabelSize(const PlanOptions& options) {
@@ -429,7 +451,7 @@ std::vector<Primitive> declutterLabels(std::vector<Primitive> prims, const PlanO
     } else if (blocksLabels(p)) {
       segments.clear();
       appendSegments(p, segments);
-      for (const auto& [a, b] : segments) placer.addSegment(a, b, p.el);
+      for (const auto& [a, b] : segments) placer.addSegment(a, b, p.el, p.pen == pen::dim);
     }
   }
   std::vector<std::vector<LabelQuad>> quads(groups.size());
