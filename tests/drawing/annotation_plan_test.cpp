@@ -14,6 +14,7 @@
 
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/validator.hpp"
+#include "workspace/drawing/declutter.hpp"
 #include "workspace/drawing/level_text.hpp"
 #include "workspace/drawing/line_types.hpp"
 #include "workspace/drawing/pens.hpp"
@@ -490,6 +491,12 @@ TEST(MarkerPlan, ElevationLetterAndNameInTheLabelLanguage) {
     EXPECT_EQ(labels[1].text, c.printed) << c.name;
     EXPECT_DOUBLE_EQ(labels[1].size, 1.8);
     EXPECT_EQ(ofType(prims, PrimType::Line)[0].dash, dashes::elevationReference);
+    // The name stays clear of the reference line and of the pointer, whichever way it looks.
+    const LabelQuad name = textQuad(labels[1], S);
+    EXPECT_FALSE(segmentCrossesQuad(c.a, c.b, name)) << c.name;
+    const Ring pointer = ofType(prims, PrimType::Poly).at(0).rings.at(0);
+    for (std::size_t i = 0; i < pointer.size(); ++i)
+      EXPECT_FALSE(segmentCrossesQuad(pointer[i], pointer[(i + 1) % pointer.size()], name)) << c.name;
     // Sheets keep the marker and leave out the reference line.
     const auto onSheet = drawn(p, "mk-1", "s-1f", true);
     EXPECT_EQ(ofType(onSheet, PrimType::Text).size(), 2u);

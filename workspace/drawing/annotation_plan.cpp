@@ -353,9 +353,16 @@ void drawElevation(const Project& project, const Json& el, double S, bool sheet,
   letter.bold = true;
   letter.role = "elev-letter";
   sink.add(std::move(letter));
-  const Point nameAt = mid + Point{r + 0.8 * S, 0};
+  // The name beside the bubble on the side away from the facade, clear of the pointer and of
+  // the reference line through the bubble.
+  const Point away = -view;
+  const bool across = std::abs(away.x) >= std::abs(away.y);
+  const Point nameAt = across ? mid + Point{away.x > 0 ? r + 0.8 * S : -(r + 0.8 * S), 0}
+                              : mid + Point{0, away.y > 0 ? r + 0.6 * S : -(r + 0.6 * S)};
+  const TextAnchor anchor = !across ? TextAnchor::Middle : away.x > 0 ? TextAnchor::Start : TextAnchor::End;
+  const TextBaseline baseline = across ? TextBaseline::Middle : away.y > 0 ? TextBaseline::Bottom : TextBaseline::Top;
   Primitive name = text(layer, pen::annot, nameAt, elevationName(textField(el, "name"), japanese(project)),
-                        kMarkerNameSize, TextAnchor::Start, TextBaseline::Middle);
+                        kMarkerNameSize, anchor, baseline);
   name.lbl = loose(sink.id, nameAt);
   sink.add(std::move(name));
 }
