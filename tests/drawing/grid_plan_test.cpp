@@ -231,7 +231,9 @@ TEST(PlanGrid, ARotatedSetDrawsItsAxesAndChainsInItsOwnFrame) {
   EXPECT_NEAR(dot(axisLine(prims, "r2").pts.front() - axisLine(prims, "r1").pts.front(), u), 1000, 1e-6);
   EXPECT_EQ(chainTexts(prims, "grid:gs1:x"), (std::vector<std::string>{"1,000"}));
   for (const Primitive& t : prims)
-    if (t.layer == "l-dims" && t.t == PrimType::Text) EXPECT_NEAR(t.rot, 30, 1e-9);
+    if (t.layer == "l-dims" && t.t == PrimType::Text) {
+      EXPECT_NEAR(t.rot, 30, 1e-9);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ class HashTrie {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Whether both maps are one and the same tree (a copy, or nothing set since): equal
+  // without looking at an entry.
+  bool sharesTree(const HashTrie& other) const { return root_ == other.root_; }
 
   const V* find(std::string_view key) const {
     if (!root_) return nullptr;

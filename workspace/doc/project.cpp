@@ -215,6 +215,7 @@ void Project::forEachElement(const std::function<void(const Json&)>& f) const {
 
 bool Project::sameAs(const Project& other) const {
   if (keys_ != other.keys_ || elements_.size() != other.elements_.size()) return false;
+  if (elements_.sharesTree(other.elements_)) return true;
   // Same keys record and same element set by identity.
   bool same = true;
   elements_.forEach([&](const std::string& k, const Entry& e) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "workspace/geometry/segment.hpp"
 #include "workspace/model/grid_read.hpp"
 #include "workspace/model/rooms.hpp"
+#include "workspace/model/snap_index.hpp"
 #include "workspace/model/slabs.hpp"
 #include "workspace/model/stories.hpp"
 
@@ -60,14 +62,32 @@ double flooringOf(const Project& project, const Json& slab) {
 }
 
 // The floor slab of the story under p: the first floor slab holding it, else the story's floor slab.
+// A story's floor slabs with their outlines, in element order, and the slab a point on no
+// slab stands on: read once per project value, as every room of a plan asks.
+struct FloorSlabs {
+  std::vector<std::pair<const Json*, Polygon>> slabs;
+  const Json* fallback = nullptr;
+};
+
+std::shared_ptr<const FloorSlabs> floorSlabs(const Project& project, std::string_view story) {
+  static StoryMemo<FloorSlabs> memo;
+  return memo.get(project, story, [&] {
+    auto out = std::make_shared<FloorSlabs>();
+    for (const JsonPtr& el : project.elements()) {
+      auto slab = readSlab(*el);
+      if (slab && slab->story == story && isFloorSlab(*slab) && slab->poly.size() >= 3)
+        out->slabs.emplace_back(el.get(), std::move(slab->poly));
+    }
+    out->fallback = storyFloorSlab(project, story);
+    return std::shared_ptr<const FloorSlabs>(std::move(out));
+  });
+}
+
 const Json* slabUnder(const Project& project, std::string_view story, Point p) {
-  for (const JsonPtr& el : project.elements()) {
-    const auto slab = readSlab(*el);
-    if (slab && slab->story == story && isFloorSlab(*slab) && slab->poly.size() >= 3 &&
-        locatePoint(slab->poly, p) != Location::outside)
-      return el.get();
-  }
-  return storyFloorSlab(project, story);
+  const std::shared_ptr<const FloorSlabs> floors = floorSlabs(project, story);
+  for (const auto& [slab, poly] : floors->slabs)
+    if (locatePoint(poly, p) != Location::outside) return slab;
+  return floors->fallback;
 }
 
 const Shape* outlineOf(const Project& project, const Json& room) {

@@ -313,6 +313,7 @@ std::shared_ptr<const StoryRooms> computeRooms(const Project& project, std::stri
     big.outline = keep ? std::optional<Shape>(*keep) : std::nullopt;
     big.area = keep ? area(*keep) : 0;
   }
+  out->index();
   return out;
 }
 
@@ -378,9 +379,18 @@ std::vector<Polygon> separatorStrips(const std::vector<Point>& pts) {
 // ---- room outlines ----
 
 const RoomShape* StoryRooms::room(std::string_view id) const {
+  if (!byId_.empty()) {
+    auto it = byId_.find(std::string(id));
+    return it == byId_.end() ? nullptr : &rooms[it->second];
+  }
   for (const RoomShape& r : rooms)
     if (r.id == id) return &r;
   return nullptr;
+}
+
+void StoryRooms::index() {
+  byId_.clear();
+  for (std::size_t i = 0; i < rooms.size(); ++i) byId_.try_emplace(rooms[i].id, i);
 }
 
 std::shared_ptr<const StoryRooms> storyRooms(const Project& project, std::string_view story) {

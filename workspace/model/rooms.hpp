@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "workspace/doc/json.hpp"
@@ -73,6 +74,11 @@ class StoryRooms {
  public:
   std::vector<RoomShape> rooms;  // the story's rooms in element order
   const RoomShape* room(std::string_view id) const;
+  // Looks rooms up by id from now on (once `rooms` is complete): a plan asks for each room.
+  void index();
+
+ private:
+  std::unordered_map<std::string, std::size_t> byId_;
 };
 // The rooms of a story, nested fixed rooms carved out of the larger rooms around them.
 std::shared_ptr<const StoryRooms> storyRooms(const Project& project, std::string_view story);
