@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -113,6 +114,38 @@ TEST_F(AnnotationTool, DimensionOfThreeClicksAndALineClickLinksWallEndsInOneUndo
   store.undo();
   store.undo();
   EXPECT_TRUE(ofKind("dimension").empty());
+}
+
+TEST_F(AnnotationTool, CanvasShowsTheGridChainsUntilTheStoreyHasAutomaticDimensions) {
+  store.apply("grid", [](harv::Draft& d) {
+    Json grid = d.project().get("grid");
+    grid["axes"] = Json::array();
+    const std::pair<const char*, double> xs[] = {{"X1", 0}, {"X2", 4550}, {"X3", 9100}};
+    for (const auto& [name, pos] : xs)
+      grid["axes"].push_back(Json{{"id", std::string("g-") + name}, {"name", name}, {"dir", "x"}, {"pos", pos}});
+    grid["axes"].push_back(Json{{"id", "g-Y1"}, {"name", "Y1"}, {"dir", "y"}, {"pos", 0}});
+    grid["axes"].push_back(Json{{"id", "g-Y2"}, {"name", "Y2"}, {"dir", "y"}, {"pos", 7280}});
+    d.set("grid", std::move(grid));
+  });
+  // The chain texts of the grid (no element), and none of the drawing's axes: the canvas
+  // draws its own.
+  auto gridChainTexts = [&] {
+    std::vector<std::string> out;
+    for (const harv::Primitive& p : canvas.primitives()) {
+      EXPECT_NE(p.layer, "l-grid");
+      if (p.t == harv::PrimType::Text && p.layer == "l-dims" && p.el.empty()) out.push_back(p.text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(gridChainTexts(), (std::vector<std::string>{"4,550", "4,550", "7,280", "9,100"}));
+
+  store.apply("auto", [](harv::Draft& d) {
+    d.putElement(Json{{"id", "dm-auto"}, {"kind", "dimension"}, {"story", "s-1f"}, {"layer", "l-dims"},
+                      {"auto", "overall-S"},
+                      {"pts", Json::array({Json{{"x", 0}, {"y", 0}}, Json{{"x", 9100}, {"y", 0}}})}});
+  });
+  EXPECT_TRUE(gridChainTexts().empty());
 }
 
 TEST_F(AnnotationTool, DimensionEndsOnASecondClickAndShiftMeasuresAlongTheFirstTwoPoints) {

@@ -14,6 +14,7 @@
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/drawing/declutter.hpp"
+#include "workspace/drawing/grid_plan.hpp"
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/drawing/style.hpp"
 #include "workspace/model/element_edit.hpp"
@@ -204,7 +205,16 @@ const std::vector<Primitive>& PlanCanvas::primitives() {
     snapInput_.reset();
     axisMarks_ = axisMarks(st.project, st.story, paperScale(st.project));
     const PlanOptions options{paperScale(st.project)};
-    prims_ = declutterLabels(planPrimitives(st.project, st.story, options), options);
+    std::vector<Primitive> prims = planPrimitives(st.project, st.story, options);
+    // The grid's dimension chains as the drawn plan has them; its axes and bubbles the canvas
+    // draws itself (pickable, following the view).
+    if (const std::size_t drawn = prims.size(); drawn > 0) {
+      drawPlanGrid(st.project, st.story, options, prims);
+      prims.erase(std::remove_if(prims.begin() + static_cast<std::ptrdiff_t>(drawn), prims.end(),
+                                 [](const Primitive& p) { return p.layer == "l-grid"; }),
+                  prims.end());
+    }
+    prims_ = declutterLabels(std::move(prims), options);
     primsValid_ = true;
     ++primsVersion_;
   }
