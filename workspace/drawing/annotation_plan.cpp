@@ -42,11 +42,6 @@ int penField(const Json& el, const char* key, int fallback) {
   return v >= 0 && v <= 255 && v == std::floor(v) ? static_cast<int>(v) : fallback;
 }
 
-std::string layerOf(const Json& el, const char* fallback) {
-  const std::string layer = textField(el, "layer");
-  return layer.empty() ? fallback : layer;
-}
-
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
@@ -418,6 +413,11 @@ std::vector<std::string> targetLines(const Project& project, const Json& target,
 }
 
 }  // namespace
+
+std::string layerOf(const Json& el, const char* fallback) {
+  const std::string layer = textField(el, "layer");
+  return layer.empty() ? fallback : layer;
+}
 
 ReadableAngle readableAngle(double degrees) {
   double a = std::fmod(degrees, 360.0);

@@ -50,6 +50,9 @@ inline constexpr double kMarkerNameSize = 1.8;
 inline constexpr const char* kSolidFill = "f-draft-solid";
 inline constexpr const char* kSolidColour = "#000000";
 
+// The layer an element names, or `fallback` when it names none.
+std::string layerOf(const Json& el, const char* fallback);
+
 // A text angle turned to read from the bottom or the right: within (−90°, 90°]; `flipped`
 // when it was turned by 180° (the anchor then swaps start and end).
 struct ReadableAngle {

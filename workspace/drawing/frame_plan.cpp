@@ -18,11 +18,6 @@ namespace harv {
 
 namespace {
 
-std::string layerOr(const Json& el, const char* fallback) {
-  std::string layer = textField(el, "layer");
-  return layer.empty() ? std::string(fallback) : layer;
-}
-
 void tagged(std::vector<Primitive>& prims, const std::string& id) {
   for (Primitive& p : prims) p.el = id;
 }
@@ -89,11 +84,11 @@ void drawFramePlan(const Project& project, std::string_view, const ElementList& 
                    std::vector<Primitive>& out) {
   auto append = [&out](std::vector<Primitive> prims) { std::move(prims.begin(), prims.end(), std::back_inserter(out)); };
   for (const Json* el : own)
-    if (textField(*el, "kind") == "column") append(columnPrimitives(*el, layerOr(*el, "l-struct"), options.columnCross));
+    if (textField(*el, "kind") == "column") append(columnPrimitives(*el, layerOf(*el, "l-struct"), options.columnCross));
   if (!options.beams) return;
   const bool ja = labelLanguage(project) == "JA";
   for (const Json* el : own)
-    if (textField(*el, "kind") == "beam") append(beamPrimitives(*el, layerOr(*el, "l-struct"), ja, options.S));
+    if (textField(*el, "kind") == "beam") append(beamPrimitives(*el, layerOf(*el, "l-struct"), ja, options.S));
 }
 
 }  // namespace harv

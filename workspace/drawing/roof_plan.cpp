@@ -189,8 +189,7 @@ std::vector<Primitive> roofPrimitives(const Json& roof, const std::string& layer
 void drawRoofsPlan(const Project&, std::string_view, const ElementList& own, const PlanOptions& options,
                    std::vector<Primitive>& out) {
   for (const Json* el : own) {
-    const std::string layer = textField(*el, "layer");
-    std::vector<Primitive> prims = roofPrimitives(*el, layer.empty() ? "l-roof" : layer, options.S);
+    std::vector<Primitive> prims = roofPrimitives(*el, layerOf(*el, "l-roof"), options.S);
     std::move(prims.begin(), prims.end(), std::back_inserter(out));
   }
 }

@@ -9,6 +9,7 @@
 #include <QtCore/qnamespace.h>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "workspace/doc/draft.hpp"
 #include "workspace/doc/i18n.hpp"
@@ -39,22 +40,6 @@ constexpr double kGhostLineOffset = 8;
 
 // The tools whose settings AnnotationSettings shows.
 bool hasSettings(std::string_view tool) { return tool == "text" || tool == "levelmark" || tool == "label"; }
-
-// Makes the element through create_element's path (template, story, validation) as one undo
-// step and selects it; a refusal is flashed and changes nothing.
-void addAnnotation(ToolContext& ctx, std::string_view label, std::string_view kind, const Json& fields) {
-  const std::string story = ctx.store.state().story;
-  std::vector<std::string> ids;
-  try {
-    ctx.store.apply(label, [&](Draft& d) {
-      ids = createElements(d, Json{{"kind", kind}, {"story", story}, {"fields", fields}}, workspaceIds().fn()).ids;
-    });
-  } catch (const std::exception& e) {
-    ctx.store.flash(e.what());
-    return;
-  }
-  if (!ids.empty()) selectIds(ctx, ids);
-}
 
 // The element `kind` would make from `fields` drawn as it will look; nothing when the template
 // refuses the fields.
@@ -114,6 +99,21 @@ Json annotationRecord(const Project& project, std::string_view story, std::strin
   for (auto it = defaults.begin(); it != defaults.end(); ++it) el[it.key()] = it.value();
   for (auto it = given.begin(); it != given.end(); ++it) el[it.key()] = it.value();
   return el;
+}
+
+bool addFromTemplate(ToolContext& ctx, std::string_view label, std::string_view kind, const Json& fields) {
+  const std::string story = ctx.store.state().story;
+  std::vector<std::string> ids;
+  const bool changed = applyAndFlash(ctx.store, label, [&](Draft& d) {
+    try {
+      ids = createElements(d, Json{{"kind", kind}, {"story", story}, {"fields", fields}}, workspaceIds().fn()).ids;
+    } catch (const std::exception& e) {
+      throw std::invalid_argument(e.what());  // refused: flashed, nothing changes
+    }
+    return std::string();
+  });
+  if (changed && !ids.empty()) selectIds(ctx, ids);
+  return changed;
 }
 
 Json dimensionRef(const Project& project, std::string_view story, Point p, double tolerance) {
@@ -241,7 +241,7 @@ void DimensionTool::commit(Point through, bool alongFirst, ToolContext& ctx) {
     linked = linked || !refs.back().is_null();
   }
   if (linked) fields["refs"] = std::move(refs);
-  addAnnotation(ctx, "Add dimension", "dimension", fields);
+  addFromTemplate(ctx, "Add dimension", "dimension", fields);
 }
 
 Overlay DimensionTool::overlay(const ToolContext& ctx) const {
@@ -285,7 +285,7 @@ void TextTool::down(const PlanEvent& e, ToolContext& ctx) {
     fields["text"] = *text;
   }
   fields["at"] = pointRecord(at);
-  addAnnotation(ctx, "Add text", "text", fields);
+  addFromTemplate(ctx, "Add text", "text", fields);
 }
 
 bool TextTool::key(const PlanKey& k, ToolContext& ctx) { return escapeToArrow(k, ctx); }
@@ -321,7 +321,7 @@ void LevelMarkTool::move(const PlanEvent& e, ToolContext& ctx) { hover_ = snappe
 
 void LevelMarkTool::down(const PlanEvent& e, ToolContext& ctx) {
   if (e.button != PointerButton::Left) return;
-  addAnnotation(ctx, "Add level mark", "levelmark", levelMarkFields(ctx, snappedPoint(e, ctx)));
+  addFromTemplate(ctx, "Add level mark", "levelmark", levelMarkFields(ctx, snappedPoint(e, ctx)));
 }
 
 bool LevelMarkTool::key(const PlanKey& k, ToolContext& ctx) { return escapeToArrow(k, ctx); }
@@ -364,7 +364,7 @@ void LabelTool::commit(const std::vector<Point>& pts, ToolContext& ctx) {
   const Json fields = labelFields(ctx, pts);
   if (textField(fields, "mode") == "auto" && !fields.contains("target"))
     ctx.store.flash(tr("Nothing under the tip of the label: it shows its own text."));
-  addAnnotation(ctx, "Add label", "label", fields);
+  addFromTemplate(ctx, "Add label", "label", fields);
 }
 
 void LabelTool::move(const PlanEvent& e, ToolContext& ctx) {
@@ -412,7 +412,7 @@ void MarkerTool::down(const PlanEvent& e, ToolContext& ctx) {
   if (distance(*a_, p) <= kCloseClickPx * ctx.mmPerPx()) return;
   const Json fields{{"a", pointRecord(*a_)}, {"b", pointRecord(p)}};
   a_.reset();
-  addAnnotation(ctx, section_ ? "Add section marker" : "Add elevation marker", id(), fields);
+  addFromTemplate(ctx, section_ ? "Add section marker" : "Add elevation marker", id(), fields);
 }
 
 bool MarkerTool::key(const PlanKey& k, ToolContext& ctx) {
@@ -476,16 +476,8 @@ AnnotationSettings::~AnnotationSettings() { store_.unsubscribe(subscription_); }
 void AnnotationSettings::set(const char* key, const Json& value) {
   const std::string tool = store_.state().tool;
   if (!hasSettings(tool)) return;
-  Json d = store_.state().defaults && store_.state().defaults->is_object() ? *store_.state().defaults : Json::object();
-  Json& settings = d[tool];
-  if (!settings.is_object()) settings = Json::object();
-  if (value.is_null() || (value.is_string() && value.get<std::string>().empty()))
-    settings.erase(key);
-  else
-    settings[key] = value;
-  StateChange change;
-  change.defaults = std::make_shared<const Json>(std::move(d));
-  store_.set(change);
+  const bool empty = value.is_string() && value.get<std::string>().empty();
+  setToolSetting(store_, tool, key, empty ? Json() : value);
 }
 
 void AnnotationSettings::typedSetting(QLineEdit* field, const char* key) {

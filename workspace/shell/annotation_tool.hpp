@@ -27,6 +27,11 @@ class QLineEdit;
 
 namespace harv {
 
+// Makes an element of `kind` on the current story through create_element's path (template,
+// story, validation) as one undo step labelled `label` and selects it; a refusal is flashed and
+// changes nothing. Returns whether the project changed.
+bool addFromTemplate(ToolContext& ctx, std::string_view label, std::string_view kind, const Json& fields);
+
 // A dimension point this close to a wall end or an opening jamb links to it, screen pixels.
 inline constexpr double kDimensionRefPx = 6;
 

@@ -12,17 +12,15 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "workspace/doc/draft.hpp"
 #include "workspace/doc/i18n.hpp"
-#include "workspace/doc/ids.hpp"
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/drawing/annotation_plan.hpp"
 #include "workspace/geometry/polygon.hpp"
 #include "workspace/model/element_geometry.hpp"
+#include "workspace/shell/annotation_tool.hpp"
 #include "workspace/shell/panel_widgets.hpp"
 #include "workspace/shell/room_tool.hpp"
-#include "workspace/tools/element_ops.hpp"
 #include "workspace/tools/kind_templates.hpp"
 #include "workspace/tools/tool.hpp"
 
@@ -55,28 +53,10 @@ void copySetting(Json& out, const Json& settings, const char* key) {
 
 bool fillTool(DraftShape s) { return s == DraftShape::Polygon || s == DraftShape::Fill; }
 
-// The element a tool would make, built by create_element's template on a scratch draft; its id
-// is empty so that nothing takes the ghost for an element of the plan.
-std::optional<Json> ghostElement(const Project& project, const std::string& story, const DraftToolSpec& spec,
-                                 const Json& fields) {
-  Draft scratch(project);
-  try {
-    const EditOutcome made = createElements(scratch, Json{{"kind", spec.kind}, {"story", story}, {"fields", fields}},
-                                            [](std::string_view) { return std::string("draft-ghost"); });
-    const Json* el = made.ids.empty() ? nullptr : scratch.project().element(made.ids.front());
-    if (!el) return std::nullopt;
-    Json out = *el;
-    out["id"] = "";
-    return out;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
-const std::vector<DraftToolSpec>& draftToolSpecs() {
-  static const std::vector<DraftToolSpec> specs = {
+const std::vector<DraftToolEntry>& draftTools() {
+  static const std::vector<DraftToolEntry> entries = {
       {DraftShape::Line, "line2d", "line2d", "Add line"},
       {DraftShape::Arrow, "arrow2d", "line2d", "Add arrow"},
       {DraftShape::Polyline, "poly2d", "poly2d", "Add polyline"},
@@ -86,18 +66,18 @@ const std::vector<DraftToolSpec>& draftToolSpecs() {
       {DraftShape::Circle, "circle2d", "circle2d", "Add circle"},
       {DraftShape::Cloud, "revcloud", "revcloud", "Add revision cloud"},
   };
-  return specs;
+  return entries;
 }
 
-const DraftToolSpec* draftToolSpec(std::string_view toolId) {
-  for (const DraftToolSpec& s : draftToolSpecs())
+const DraftToolEntry* draftTool(std::string_view toolId) {
+  for (const DraftToolEntry& s : draftTools())
     if (toolId == s.id) return &s;
   return nullptr;
 }
 
-Json draftToolSettings(const ToolContext& ctx, const DraftToolSpec& spec) {
+Json draftToolSettings(const ToolContext& ctx, const DraftToolEntry& entry) {
   Json out = toolSettings(ctx, kDraftSettings);
-  const Json own = toolSettings(ctx, spec.id);  // kept alive for the loop over its items
+  const Json own = toolSettings(ctx, entry.id);  // kept alive for the loop over its items
   for (const auto& [key, value] : own.items()) out[key] = value;
   return out;
 }
@@ -171,19 +151,19 @@ std::optional<Json> draftFields(DraftShape shape, const std::vector<Point>& pts,
 
 // ---- the tool ----
 
-DraftingTool::DraftingTool(const DraftToolSpec& spec)
-    : spec_(spec),
-      corners_(spec.shape != DraftShape::Polyline, draftMinPoints(spec.shape)) {}
+DraftingTool::DraftingTool(const DraftToolEntry& entry)
+    : entry_(entry),
+      corners_(entry.shape != DraftShape::Polyline, draftMinPoints(entry.shape)) {}
 
 bool DraftingTool::polygonal() const {
-  return spec_.shape == DraftShape::Polyline || fillTool(spec_.shape) || spec_.shape == DraftShape::Cloud;
+  return entry_.shape == DraftShape::Polyline || fillTool(entry_.shape) || entry_.shape == DraftShape::Cloud;
 }
 
-bool DraftingTool::closed() const { return polygonal() && spec_.shape != DraftShape::Polyline; }
+bool DraftingTool::closed() const { return polygonal() && entry_.shape != DraftShape::Polyline; }
 
 std::string DraftingTool::hint(const ToolContext&) const {
   const std::size_t n = points().size();
-  switch (spec_.shape) {
+  switch (entry_.shape) {
     case DraftShape::Line:
       return n == 0 ? tr("Line: click the start point")
                     : tr("Line: click the end point · each click goes on from the last end · Shift = 45° steps · "
@@ -220,30 +200,17 @@ Point DraftingTool::place(const PlanEvent& e, ToolContext& ctx) const {
   // Arcs and circles turn about their centre; the others go on from the last point.
   const std::vector<Point>& pts = points();
   if (!pts.empty())
-    ask.previous = spec_.shape == DraftShape::Arc || spec_.shape == DraftShape::Circle ? pts.front() : pts.back();
+    ask.previous = entry_.shape == DraftShape::Arc || entry_.shape == DraftShape::Circle ? pts.front() : pts.back();
   return ctx.snap ? ctx.snap(e.p, ask).point : e.p;
 }
 
 bool DraftingTool::commit(const std::vector<Point>& pts, ToolContext& ctx) {
-  const std::optional<Json> fields = draftFields(spec_.shape, pts, draftToolSettings(ctx, spec_));
+  const std::optional<Json> fields = draftFields(entry_.shape, pts, draftToolSettings(ctx, entry_));
   if (!fields) {
     ctx.store.flash(tr("Nothing drawn: the points lie on one another or on one line."));
     return false;
   }
-  const std::string story = ctx.store.state().story;
-  std::string id;
-  const bool changed = applyAndFlash(ctx.store, spec_.undo, [&](Draft& d) {
-    try {
-      const EditOutcome made =
-          createElements(d, Json{{"kind", spec_.kind}, {"story", story}, {"fields", *fields}}, workspaceIds().fn());
-      id = made.ids.empty() ? std::string() : made.ids.front();
-    } catch (const ToolRefusal& refusal) {
-      throw std::invalid_argument(refusal.what());
-    }
-    return std::string();
-  });
-  if (changed && !id.empty()) selectIds(ctx, {id});
-  return changed;
+  return addFromTemplate(ctx, entry_.undo, entry_.kind, *fields);
 }
 
 void DraftingTool::down(const PlanEvent& e, ToolContext& ctx) {
@@ -261,15 +228,15 @@ void DraftingTool::down(const PlanEvent& e, ToolContext& ctx) {
   }
   if (!pts_.empty() && distance(p, pts_.back()) <= kCloseClickPx * ctx.mmPerPx()) {
     // Clicking the last point again ends a chain of lines; elsewhere it would make nothing.
-    if (spec_.shape == DraftShape::Line) pts_.clear();
+    if (entry_.shape == DraftShape::Line) pts_.clear();
     return;
   }
   pts_.push_back(p);
-  if (pts_.size() < (spec_.shape == DraftShape::Arc ? 3u : 2u)) return;
+  if (pts_.size() < (entry_.shape == DraftShape::Arc ? 3u : 2u)) return;
   const std::vector<Point> pts = std::move(pts_);
   pts_.clear();
   // A chain of lines goes on from the end of the last one.
-  if (commit(pts, ctx) && spec_.shape == DraftShape::Line) pts_.push_back(pts.back());
+  if (commit(pts, ctx) && entry_.shape == DraftShape::Line) pts_.push_back(pts.back());
 }
 
 void DraftingTool::move(const PlanEvent& e, ToolContext& ctx) {
@@ -284,7 +251,7 @@ bool DraftingTool::key(const PlanKey& k, ToolContext& ctx) {
   const bool enter = k.key == Qt::Key_Return || k.key == Qt::Key_Enter;
   if (polygonal()) {
     if (enter && !corners_.empty() && !corners_.enough()) {
-      ctx.store.flash(fill(tr("Click at least {n} points."), {{"n", std::to_string(draftMinPoints(spec_.shape))}}));
+      ctx.store.flash(fill(tr("Click at least {n} points."), {{"n", std::to_string(draftMinPoints(entry_.shape))}}));
       return true;
     }
     const bool used = polyKey(corners_, k, ctx, [&](const std::vector<Point>& pts) { commit(pts, ctx); });
@@ -315,11 +282,14 @@ Overlay DraftingTool::overlay(const ToolContext& ctx) const {
   if (hover_) band.push_back(*hover_);
   const StoreState& st = ctx.store.state();
   // The element as it would be made, drawn by the plan's own code for its kind.
-  if (const std::optional<Json> fields = draftFields(spec_.shape, band, draftToolSettings(ctx, spec_)))
-    if (const std::optional<Json> el = ghostElement(st.project, st.story, spec_, *fields)) {
-      drawAnnotationsPlan(st.project, st.story, {&*el}, PlanOptions{ctx.scale}, out.prims);
-      if (spec_.shape == DraftShape::Arc) out.lines.push_back({band[0], band[1]});
+  if (const std::optional<Json> fields = draftFields(entry_.shape, band, draftToolSettings(ctx, entry_)))
+    try {
+      const Json el = annotationRecord(st.project, st.story, entry_.kind, *fields);
+      drawAnnotationsPlan(st.project, st.story, {&el}, PlanOptions{ctx.scale}, out.prims);
+      if (entry_.shape == DraftShape::Arc) out.lines.push_back({band[0], band[1]});
       return out;
+    } catch (const std::exception&) {
+      out.prims.clear();  // refused by the template: the plain band below
     }
   out.prims.push_back(Primitive::line("", 6, band, closed() && band.size() > 2));
   return out;
@@ -386,28 +356,18 @@ DraftingSettings::DraftingSettings(Store& store, QWidget* parent) : QWidget(pare
 
 DraftingSettings::~DraftingSettings() { store_.unsubscribe(subscription_); }
 
-const DraftToolSpec* DraftingSettings::active() const { return draftToolSpec(store_.state().tool); }
+const DraftToolEntry* DraftingSettings::active() const { return draftTool(store_.state().tool); }
 
 void DraftingSettings::setDefault(const std::string& group, const char* key, const Json& value) {
-  if (group.empty()) return;
-  Json d = store_.state().defaults && store_.state().defaults->is_object() ? *store_.state().defaults : Json::object();
-  Json& settings = d[group];
-  if (!settings.is_object()) settings = Json::object();
-  if (value.is_null())
-    settings.erase(key);
-  else
-    settings[key] = value;
-  StateChange change;
-  change.defaults = std::make_shared<const Json>(std::move(d));
-  store_.set(change);
+  if (!group.empty()) setToolSetting(store_, group, key, value);
 }
 
 void DraftingSettings::refresh() {
-  const DraftToolSpec* spec = active();
-  setVisible(spec != nullptr);
-  if (!spec) return;
+  const DraftToolEntry* entry = active();
+  setVisible(entry != nullptr);
+  if (!entry) return;
   const QSignalBlocker b1(pen_), b2(lineType_), b3(fill_), b4(fillPen_), b5(fillBg_), b6(outline_), b7(rev_);
-  const DraftShape shape = spec->shape;
+  const DraftShape shape = entry->shape;
   const bool fills = fillTool(shape), cloud = shape == DraftShape::Cloud;
   form_->setRowVisible(lineType_, !cloud);
   for (QWidget* w : {static_cast<QWidget*>(fill_), static_cast<QWidget*>(fillPen_), static_cast<QWidget*>(fillBg_),
@@ -417,9 +377,9 @@ void DraftingSettings::refresh() {
 
   const StoreState& st = store_.state();
   ToolContext ctx{store_, [] { return 1.0; }, {}, 100, {}};
-  const Json settings = draftToolSettings(ctx, *spec);
+  const Json settings = draftToolSettings(ctx, *entry);
   // Unset, the pen is the one the element template gives.
-  const Json* row = kindTemplateRow(spec->kind);
+  const Json* row = kindTemplateRow(entry->kind);
   const double templatePen = row ? numberField(row->value("defaults", Json::object()), "pen", 2) : 2;
   pen_->setValue(static_cast<int>(numberField(settings, "pen", templatePen)));
   chooseByData(*lineType_, q(hasText(settings, "lineType") ? textField(settings, "lineType") : "solid"));

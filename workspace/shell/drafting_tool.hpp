@@ -30,7 +30,7 @@ namespace harv {
 
 enum class DraftShape { Line, Arrow, Polyline, Polygon, Fill, Arc, Circle, Cloud };
 
-struct DraftToolSpec {
+struct DraftToolEntry {
   DraftShape shape;
   const char* id;    // the tool id
   const char* kind;  // the element kind it makes
@@ -38,15 +38,15 @@ struct DraftToolSpec {
 };
 
 // The drafting tools in toolbox order.
-const std::vector<DraftToolSpec>& draftToolSpecs();
+const std::vector<DraftToolEntry>& draftTools();
 // The drafting tool with this tool id, or nullptr.
-const DraftToolSpec* draftToolSpec(std::string_view toolId);
+const DraftToolEntry* draftTool(std::string_view toolId);
 
 // The settings key the drafting tools share.
 inline constexpr const char* kDraftSettings = "draft2d";
 
 // The merged settings of a drafting tool: `draft2d` under the tool's own.
-Json draftToolSettings(const ToolContext& ctx, const DraftToolSpec& spec);
+Json draftToolSettings(const ToolContext& ctx, const DraftToolEntry& entry);
 
 // The fields of the element a tool makes from its clicked points with its settings (pen,
 // lineType, fill, fillPen, fillBg, outline, rev); nothing when the points make no element (too
@@ -60,8 +60,8 @@ std::size_t draftMinPoints(DraftShape shape);
 
 class DraftingTool : public PlanTool {
  public:
-  explicit DraftingTool(const DraftToolSpec& spec);
-  std::string id() const override { return spec_.id; }
+  explicit DraftingTool(const DraftToolEntry& entry);
+  std::string id() const override { return entry_.id; }
   std::string hint(const ToolContext& ctx) const override;
   void down(const PlanEvent& e, ToolContext& ctx) override;
   void move(const PlanEvent& e, ToolContext& ctx) override;
@@ -87,7 +87,7 @@ class DraftingTool : public PlanTool {
   // Makes the element from `pts`; true when the project changed.
   bool commit(const std::vector<Point>& pts, ToolContext& ctx);
 
-  DraftToolSpec spec_;
+  DraftToolEntry entry_;
   PolyInput corners_;        // Polyline, Polygon, Fill, Revision cloud
   std::vector<Point> pts_;   // Line, Arrow, Arc, Circle
   std::optional<Point> hover_;
@@ -106,7 +106,7 @@ class DraftingSettings : public QWidget {
  private:
   // Sets `key` of the tool defaults `group` (null removes it).
   void setDefault(const std::string& group, const char* key, const Json& value);
-  const DraftToolSpec* active() const;
+  const DraftToolEntry* active() const;
 
   Store& store_;
   int subscription_ = 0;

@@ -44,7 +44,7 @@ PlanToolRegistry::PlanToolRegistry() {
   add(std::make_unique<RoomSplitTool>());
   add(std::make_unique<SlabTool>());
   add(std::make_unique<SlabHoleTool>());
-  for (const DraftToolSpec& spec : draftToolSpecs()) add(std::make_unique<DraftingTool>(spec));
+  for (const DraftToolEntry& entry : draftTools()) add(std::make_unique<DraftingTool>(entry));
   add(std::make_unique<DimensionTool>());
   add(std::make_unique<TextTool>());
   add(std::make_unique<LevelMarkTool>());
@@ -91,6 +91,20 @@ Json toolSettings(const ToolContext& ctx, std::string_view kind) {
     if (auto it = d->find(key); it != d->end() && it->is_object())
       for (auto f = it->begin(); f != it->end(); ++f) out[f.key()] = f.value();
   return out;
+}
+
+void setToolSetting(Store& store, std::string_view kind, const char* key, const Json& value) {
+  const JsonPtr& current = store.state().defaults;
+  Json d = current && current->is_object() ? *current : Json::object();
+  Json& settings = d[std::string(kind)];
+  if (!settings.is_object()) settings = Json::object();
+  if (value.is_null())
+    settings.erase(key);
+  else
+    settings[key] = value;
+  StateChange change;
+  change.defaults = std::make_shared<const Json>(std::move(d));
+  store.set(change);
 }
 
 std::string toolForKey(int qtKey) {

@@ -130,6 +130,9 @@ std::vector<TrackerField> stepFields(Point d, std::optional<double> lockedAngle)
 
 // A drawing tool's settings: the workspace's `defaults.<kind>` over the built-in ones.
 Json toolSettings(const ToolContext& ctx, std::string_view kind);
+// Sets `key` of the workspace's `defaults.<kind>` (null removes it); no undo step, the project
+// does not change.
+void setToolSetting(Store& store, std::string_view kind, const char* key, const Json& value);
 
 // The tool of a single-key shortcut of the plan (W wall, C column, B beam, S slab, R roof,
 // D door, N window, Z zone, I stair, M dim, T text, L line2d, P poly2d, X section); empty

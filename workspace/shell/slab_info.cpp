@@ -20,6 +20,7 @@
 #include "workspace/model/mezzanine.hpp"
 #include "workspace/model/slabs.hpp"
 #include "workspace/shell/panel_widgets.hpp"
+#include "workspace/shell/plan_tool.hpp"
 #include "workspace/shell/room_info.hpp"
 #include "workspace/tools/answer_format.hpp"
 
@@ -114,13 +115,7 @@ SlabInfo::SlabInfo(Store& store, QWidget* parent) : QWidget(parent), store_(stor
       return std::string();
     });
   });
-  connect(railing_, &QCheckBox::toggled, this, [this](bool on) {
-    Json d = store_.state().defaults ? *store_.state().defaults : Json::object();
-    d["slab"]["railing"] = on;
-    StateChange change;
-    change.defaults = std::make_shared<const Json>(std::move(d));
-    store_.set(change);
-  });
+  connect(railing_, &QCheckBox::toggled, this, [this](bool on) { setToolSetting(store_, "slab", "railing", on); });
 
   subscription_ = store_.subscribe([this] { refresh(); });
   refresh();
