@@ -32,7 +32,10 @@ function(harvelo_test name)
   add_executable(${name} ${T_SOURCES})
   harvelo_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE HARVELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The folders tests read come from one generated source (tests/test_paths.hpp), not from a
+  # compile definition: an absolute path on every test's command line would make a clone in
+  # another folder miss the compiler cache for every test source.
+  target_link_libraries(${name} PRIVATE harvelo_test_paths)
   if(TARGET harvelo_pch)
     target_precompile_headers(${name} REUSE_FROM harvelo_pch)
   endif()

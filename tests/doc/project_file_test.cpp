@@ -9,6 +9,7 @@
 
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/json_text.hpp"
+#include "tests/test_paths.hpp"
 
 using harv::Json;
 
@@ -103,7 +104,7 @@ TEST(ProjectFile, RepairNotice) {
 // Found by fuzzing: values nested this deep used to overflow the stack while the record was
 // copied into the project, so opening such a file crashed the program.
 TEST(ProjectFile, RefusesValuesNestedTooDeep) {
-  std::ifstream in(HARVELO_SOURCE_DIR "/tests/fixtures/fuzz-project-deep-element.harv", std::ios::binary);
+  std::ifstream in(harv::test::sourcePath("tests/fixtures/fuzz-project-deep-element.harv"), std::ios::binary);
   std::stringstream fixture;
   fixture << in.rdbuf();
   ASSERT_FALSE(fixture.str().empty());

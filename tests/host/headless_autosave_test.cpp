@@ -11,6 +11,7 @@
 #include "tests/host/fixtures.hpp"
 #include "tests/host/mcp_fixtures.hpp"
 #include "workspace/doc/autosave.hpp"
+#include "tests/test_paths.hpp"
 
 namespace harv::host {
 namespace {
@@ -28,7 +29,7 @@ TEST(HeadlessAutosave, TerminationWithUnsavedWorkLeavesAnAutosave) {
   auto start = [&](QProcess& p) {
     p.setProcessEnvironment(env);
     p.setReadChannel(QProcess::StandardOutput);
-    p.start(HARVELO_BINARY, {"--headless"});
+    p.start(harv::test::harveloBinary(), {"--headless"});
     std::string out;
     while (out.find("/mcp\n") == std::string::npos && p.waitForReadyRead(30000))
       out += p.readAllStandardOutput().toStdString();

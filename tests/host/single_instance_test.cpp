@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/host/fixtures.hpp"
+#include "tests/test_paths.hpp"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -128,7 +129,7 @@ TEST(SingleInstance, TheProgramForwardsASecondStartAndStopsOnSigterm) {
   QProcess first;
   first.setProcessEnvironment(env);
   first.setReadChannel(QProcess::StandardError);
-  first.start(HARVELO_BINARY, {"--headless", "/p/first.harv"});
+  first.start(harv::test::harveloBinary(), {"--headless", "/p/first.harv"});
   std::string firstErr;
   while (firstErr.find('\n') == std::string::npos && first.waitForReadyRead(30000))
     firstErr += first.readAllStandardError().toStdString();
@@ -138,7 +139,7 @@ TEST(SingleInstance, TheProgramForwardsASecondStartAndStopsOnSigterm) {
   QProcess second;
   second.setProcessEnvironment(env);
   second.setWorkingDirectory(QString::fromStdString((home.root() / "work").string()));
-  second.start(HARVELO_BINARY, {"--headless", "plans/b.harv"});
+  second.start(harv::test::harveloBinary(), {"--headless", "plans/b.harv"});
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);

@@ -1,5 +1,6 @@
 #include "workspace/tools/mcp_server.hpp"
 #include "workspace/tools/mcp_bridge.hpp"
+#include "tests/test_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST_F(Server, ListsToolsAndGuideResources) {
 // Found by fuzzing: a request nested this deep, or a resource URI this long, used to overflow
 // the stack (nested values are copied recursively; std::regex recursed once per character).
 TEST_F(Server, DeepRequestsAndLongUrisAreAnswered) {
-  std::ifstream in(HARVELO_SOURCE_DIR "/tests/fixtures/fuzz-mcp-deep-id.json", std::ios::binary);
+  std::ifstream in(harv::test::sourcePath("tests/fixtures/fuzz-mcp-deep-id.json"), std::ios::binary);
   std::stringstream fixture;
   fixture << in.rdbuf();
   ASSERT_FALSE(fixture.str().empty());
