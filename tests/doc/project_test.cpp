@@ -75,3 +75,23 @@ TEST(Project, RefusesRecordsThatAreNotProjectsOrElements) {
   EXPECT_THROW(p.putElement(Json(3)), std::invalid_argument);
   EXPECT_THROW(p.set("elements", Json::object()), std::invalid_argument);
 }
+
+TEST(Project, ToJsonKeepsTheOrderOfKeysAndManyElements) {
+  std::vector<std::string> ids;
+  Project p = Project::fromJson(Json::parse(R"({"zz":1,"elements":{},"schema":1,"name":"N"})"));
+  for (int i = 2999; i >= 0; --i) {
+    ids.push_back("w" + std::to_string(i));
+    p = p.putElement(wall(ids.back(), i));
+  }
+  const Json out = p.toJson();
+  std::vector<std::string> keys, elementIds;
+  for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
+  for (auto it = out["elements"].begin(); it != out["elements"].end(); ++it) elementIds.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"zz", "elements", "schema", "name"}));
+  EXPECT_EQ(elementIds, ids);
+  EXPECT_EQ(out["elements"]["w7"], wall("w7", 7));
+  // A project without an elements key gets one at the end once it has elements.
+  EXPECT_EQ(Project::fromJson(Json{{"a", 1}}).toJson().dump(), R"({"a":1})");
+  EXPECT_EQ(Project::fromJson(Json{{"a", 1}}).putElement(Json{{"id", "x"}}).toJson().dump(),
+            R"({"a":1,"elements":{"x":{"id":"x"}}})");
+}

@@ -71,6 +71,62 @@ void writeString(const std::string& s, std::string& out) {
   out += '"';
 }
 
+template <class Whole>
+void appendWhole(std::string& out, Whole v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// formatNumber's text appended without building strings on the way: a large project writes
+// a few numbers per element.
+void appendNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  if (v == 0) {
+    out += '0';
+    return;
+  }
+  if (v < 0) {
+    out += '-';
+    v = -v;
+  }
+  // Shortest round-trip digits in scientific form: d.ddde±x.
+  char sci[64];
+  const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  char digits[32];
+  int k = 0;
+  const char* e = sci;
+  for (; e < end && *e != 'e'; ++e)
+    if (*e != '.') digits[k++] = *e;
+  int exp10 = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), end, exp10);
+  const int n = exp10 + 1;  // position of the decimal point after the first n digits
+  const auto count = [](int c) { return static_cast<std::size_t>(c); };
+  if (k <= n && n <= 21) {
+    out.append(digits, count(k));
+    out.append(count(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits, count(n));
+    out += '.';
+    out.append(digits + n, count(k - n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(count(-n), '0');
+    out.append(digits, count(k));
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out.append(digits + 1, count(k - 1));
+    }
+    out += 'e';
+    out += n - 1 >= 0 ? '+' : '-';
+    appendWhole(out, std::abs(n - 1));
+  }
+}
+
 void newline(std::string& out, int indent, int depth) {
   if (indent <= 0) return;
   out += '\n';
@@ -117,9 +173,9 @@ void write(const Json& v, std::string& out, int indent, int depth) {
     }
     case Json::value_t::string: writeString(v.get_ref<const std::string&>(), out); return;
     case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: out += formatNumber(v.get<double>()); return;
+    case Json::value_t::number_integer: appendWhole(out, v.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: appendWhole(out, v.get<std::uint64_t>()); return;
+    case Json::value_t::number_float: appendNumber(out, v.get<double>()); return;
     case Json::value_t::binary:  // not produced by the parser; written as null like anything unknown
     case Json::value_t::discarded:
     case Json::value_t::null: out += "null"; return;
@@ -129,47 +185,14 @@ void write(const Json& v, std::string& out, int indent, int depth) {
 }  // namespace
 
 std::string formatNumber(double v) {
-  if (!std::isfinite(v)) return "null";
-  if (v == 0) return "0";
   std::string out;
-  if (v < 0) {
-    out += '-';
-    v = -v;
-  }
-  // Shortest round-trip digits in scientific form: d.ddde±x.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  const auto e = sci.find('e');
-  std::string digits;
-  for (std::size_t i = 0; i < e; ++i)
-    if (sci[i] != '.') digits += sci[i];
-  const int exp10 = std::stoi(sci.substr(e + 1));
-  const int k = static_cast<int>(digits.size());
-  const int n = exp10 + 1;  // position of the decimal point after the first n digits
-  if (k <= n && n <= 21) {
-    out += digits;
-    out.append(static_cast<std::size_t>(n - k), '0');
-  } else if (0 < n && n <= 21) {
-    out += digits.substr(0, static_cast<std::size_t>(n));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(n));
-  } else if (-6 < n && n <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-n), '0');
-    out += digits;
-  } else {
-    out += digits[0];
-    if (k > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    out += n - 1 >= 0 ? '+' : '-';
-    out += std::to_string(std::abs(n - 1));
-  }
+  appendNumber(out, v);
   return out;
 }
+
+void appendJson(std::string& out, const Json& value, int indent, int depth) { write(value, out, indent, depth); }
+
+void appendJsonString(std::string& out, const std::string& text) { writeString(text, out); }
 
 bool jsonNestedDeeperThan(std::string_view text, int limit) {
   int depth = 0;

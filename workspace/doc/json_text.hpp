@@ -13,6 +13,11 @@ namespace harv {
 std::string writeJson(const Json& value, int indent = 2);
 // The shortest text that reads back as the same number.
 std::string formatNumber(double v);
+// Appends `value` as writeJson writes it when it sits `depth` levels deep in a document
+// indented by `indent`, so a large document can be written part by part.
+void appendJson(std::string& out, const Json& value, int indent, int depth);
+// Appends `text` as a JSON string.
+void appendJsonString(std::string& out, const std::string& text);
 
 // How deep outside text may nest lists and records. The parser copes with any depth, but
 // copying, writing and checking a value recurse once per level and would run out of stack.

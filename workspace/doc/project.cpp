@@ -40,19 +40,26 @@ Project Project::fromJson(const Json& record) {
 }
 
 Json Project::toJson() const {
+  // Keys are unique here, so members are appended rather than looked up one by one (which
+  // made the elements of a large project cost n²).
+  using Members = Json::object_t::Container;
   Json out = Json::object();
+  auto& members = static_cast<Members&>(out.get_ref<Json::object_t&>());
+  members.reserve(keys_->size() + 1);  // growing would copy every value (a const key cannot move)
   bool wroteElements = false;
   auto writeElements = [&] {
     Json els = Json::object();
-    for (const auto& [key, e] : ordered()) els[*key] = *e->element;
-    out[std::string(kElements)] = std::move(els);
+    auto& entries = static_cast<Members&>(els.get_ref<Json::object_t&>());
+    entries.reserve(elements_.size());
+    for (const auto& [key, e] : ordered()) entries.emplace_back(*key, *e->element);
+    members.emplace_back(std::string(kElements), std::move(els));
     wroteElements = true;
   };
   for (const TopLevel& t : *keys_) {
     if (t.key == kElements)
       writeElements();
     else
-      out[t.key] = *t.value;
+      members.emplace_back(t.key, *t.value);
   }
   if (!wroteElements && !elements_.empty()) writeElements();
   return out;
