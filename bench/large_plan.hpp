@@ -50,3 +50,32 @@ inline Project roomsStory(int nx, int ny) {
 }
 
 }  // namespace harv::bench
+
+namespace harv::bench {
+
+// A wall as the drawing tools make it (layer, build-up, reference line, top at the storey
+// above, load-bearing): about 450 bytes of file text each.
+inline Json drawnWall(int i) {
+  const double x = (i % 100) * kModule, y = (i / 100) * kModule;
+  return Json{{"id", "w" + std::to_string(i)},
+              {"kind", "wall"},
+              {"story", "s-1f"},
+              {"layer", "l-wall-ext"},
+              {"a", pt(x, y)},
+              {"b", pt(x + kModule, y)},
+              {"buildUp", "bu-ext01"},
+              {"ref", "core"},
+              {"bottomOffset", 0},
+              {"top", {{"mode", "story"}, {"story", "s-2f"}, {"offset", 0}, {"height", 2850}}},
+              {"structure", "load-bearing"}};
+}
+
+// A new project with `n` walls "w0", "w1", … in rows of 100: the large file of the open and
+// save benches (10,000 walls make a file of about 4.9 MB).
+inline Project wallRows(int n) {
+  Project p = emptyProject();
+  for (int i = 0; i < n; ++i) p = p.putElement(drawnWall(i));
+  return p;
+}
+
+}  // namespace harv::bench

@@ -35,6 +35,6 @@ void BM_ProjectToJson(benchmark::State& state) {
   harv::Project p = house(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(p.toJson());
 }
-BENCHMARK(BM_ProjectToJson)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ProjectToJson)->Arg(1000)->Arg(10000)->Arg(40000);
 
 }  // namespace

@@ -1,31 +1,21 @@
-// Opening and saving large projects: the text form of 10,000 elements, and a 20 MB project
-// whose bulk is pictures held as data URLs (underlays, logos).
+// Opening and saving large projects: walls by the thousand (1,000, 10,000 and 40,000, about
+// 0.5, 4.9 and 19 MB of text; each size should cost in proportion), and a 20 MB project whose
+// bulk is pictures held as data URLs (underlays, logos). Opening is the whole of it: reading,
+// checking, repair and normalisation with the model's and the drawings' registrations, as the
+// program has them. Python's json.load and json.dump of the same files, for comparison:
+// bench/python_json_baseline.py, bench/file_mode_edit.sh.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/large_plan.hpp"
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/model/doma_levels.hpp"
 
 namespace {
-
-harv::Project withWalls(int n) {
-  harv::Project p = harv::emptyProject();
-  for (int i = 0; i < n; ++i)
-    p = p.putElement(harv::Json{{"id", "w" + std::to_string(i)},
-                                {"kind", "wall"},
-                                {"story", "s-1f"},
-                                {"layer", "l-wall-ext"},
-                                {"a", {{"x", (i % 100) * 910.0}, {"y", (i / 100) * 910.0}}},
-                                {"b", {{"x", (i % 100) * 910.0 + 910}, {"y", (i / 100) * 910.0}}},
-                                {"buildUp", "bu-ext01"},
-                                {"ref", "core"},
-                                {"bottomOffset", 0},
-                                {"top", {{"mode", "story"}, {"story", "s-2f"}, {"offset", 0}, {"height", 2850}}},
-                                {"structure", "load-bearing"}});
-  return p;
-}
 
 harv::Project withPictures(std::size_t megabytes) {
   harv::Project p = harv::emptyProject();
@@ -51,13 +41,26 @@ void BM_Save(benchmark::State& state, harv::Project p) {
 
 void BM_Open(benchmark::State& state, harv::Project p) {
   harv::installDocumentPasses();
+  harv::registerModelUpdates();
+  harv::registerDrawingFeatures();
   const std::string text = harv::serializeProject(p);
-  for (auto _ : state) benchmark::DoNotOptimize(harv::parseProject(text));
+  std::size_t elements = 0;
+  for (auto _ : state) {
+    harv::ParsedProject opened = harv::parseProject(text);
+    elements = opened.project.elementCount();
+    benchmark::DoNotOptimize(opened);
+  }
   state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["elements"] = static_cast<double>(elements);
 }
 
-BENCHMARK_CAPTURE(BM_Save, walls_10000, withWalls(10000))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Open, walls_10000, withWalls(10000))->Unit(benchmark::kMillisecond);
+#define WALL_SIZES(BM)                                                                             \
+  BENCHMARK_CAPTURE(BM, walls_1000, harv::bench::wallRows(1000))->Unit(benchmark::kMillisecond);   \
+  BENCHMARK_CAPTURE(BM, walls_10000, harv::bench::wallRows(10000))->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(BM, walls_40000, harv::bench::wallRows(40000))->Unit(benchmark::kMillisecond)
+
+WALL_SIZES(BM_Save);
+WALL_SIZES(BM_Open);
 BENCHMARK_CAPTURE(BM_Save, pictures_20MB, withPictures(20))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Open, pictures_20MB, withPictures(20))->Unit(benchmark::kMillisecond);
 
