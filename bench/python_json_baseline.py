@@ -12,12 +12,15 @@ import time
 
 
 def best(repeats, run):
-    times = []
+    """Best wall time and best CPU time in ms (CPU time for a busy machine, as Google
+    Benchmark's CPU column)."""
+    walls, cpus = [], []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         run()
-        times.append(time.perf_counter() - start)
-    return min(times) * 1000
+        walls.append(time.perf_counter() - start)
+        cpus.append(time.process_time() - cpu)
+    return min(walls) * 1000, min(cpus) * 1000
 
 
 def main():
@@ -38,8 +41,9 @@ def main():
         return out.getvalue()
 
     print(f"{path}: {len(raw) / 1e6:.1f} MB, {len(record.get('elements', {}))} elements")
-    print(f"python json.load             {best(repeats, load):8.1f} ms")
-    print(f"python json.dump(indent=2)   {best(repeats, dump):8.1f} ms")
+    for name, run in (("json.load", load), ("json.dump(indent=2)", dump)):
+        wall, cpu = best(repeats, run)
+        print(f"python {name:22} {wall:8.1f} ms wall {cpu:8.1f} ms CPU")
 
 
 if __name__ == "__main__":
