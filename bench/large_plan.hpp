@@ -5,8 +5,10 @@
 #include <string>
 
 #include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/draft.hpp"
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
+#include "workspace/doc/store.hpp"
 
 namespace harv::bench {
 
@@ -47,6 +49,23 @@ inline Project roomsStory(int nx, int ny) {
       else add(i * s, j * s, i * s, (j + 1) * s, false);
     }
   return p;
+}
+
+// A busy drafted story in the store's project: 2,500 drafting lines and 2,500 rooms of 4 corners
+// on 1F, a 50 × 50 field of 1820 mm cells (about 15,400 primitives drawn with the labels).
+inline void fillDraftedStory(Store& store) {
+  store.apply("Bench", [](Draft& d) {
+    for (int i = 0; i < 50; ++i)
+      for (int j = 0; j < 50; ++j) {
+        const double x = i * 1820.0, y = j * 1820.0;
+        const std::string n = std::to_string(i * 50 + j);
+        d.putElement(Json{{"id", "dr" + n}, {"kind", "line2d"}, {"story", "s-1f"}, {"layer", "l-anno"},
+                          {"a", pt(x, y)}, {"b", pt(x + 1500, y + 300)}});
+        d.putElement(Json{{"id", "z" + n}, {"kind", "zone"}, {"story", "s-1f"}, {"layer", "l-zone"},
+                          {"poly", Json::array({pt(x, y), pt(x + 1700, y), pt(x + 1700, y + 1700),
+                                                pt(x, y + 1700)})}});
+      }
+  });
 }
 
 }  // namespace harv::bench

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
@@ -13,22 +12,27 @@
 #include "workspace/drawing/data_url.hpp"
 #include "workspace/drawing/hatch.hpp"
 #include "workspace/drawing/svg.hpp"
-#include "workspace/paint/fonts.hpp"
+#include "workspace/paint/text_shapes.hpp"
 
 namespace harv {
 
 namespace {
 
-// Texts are shaped at this pixel size and scaled to their own, so fractional sizes stay exact.
-constexpr int kRefPx = 100;
+constexpr double kRefPx = kTextRefPx;
 constexpr double kHatchWeight = 0.1;  // paper mm
 constexpr double kMinWeight = 0.05;   // paper mm
-constexpr double kBoldStroke = 0.04;  // of the em: how much wider bold strokes are
 
 class PrimitivePainter {
  public:
-  PrimitivePainter(QPainter& painter, const DeviceMapping& m, const DrawingStyle& style)
-      : p_(painter), m_(m), style_(style), S_(m.scale > 0 ? m.scale : 100) {}
+  // `keptGlyphs`: texts drawn from their kept glyph runs rather than laid out by drawText.
+  PrimitivePainter(QPainter& painter, const DeviceMapping& m, const DrawingStyle& style,
+                   TextShapes& texts, bool keptGlyphs)
+      : p_(painter),
+        m_(m),
+        style_(style),
+        S_(m.scale > 0 ? m.scale : 100),
+        texts_(texts),
+        keptGlyphs_(keptGlyphs) {}
 
   void paint(const Primitive& pr) { visitPrimitive(pr, *this); }
 
@@ -127,7 +131,7 @@ class PrimitivePainter {
     if (def)
       for (const HatchFamily& fam : def->families) {
         auto g = hatchFamilyAt(fam, def->modelScale, S_);
-        if (!g) continue;
+        if (!g || m_.length(g->spacing) < m_.minDetailPx) continue;
         const std::vector<HatchSegment> segs = hatchSegments(pr.rings, *g);
         if (segs.empty()) continue;
         std::vector<double> dash;
@@ -156,6 +160,7 @@ class PrimitivePainter {
       p_.setPen(pen(hatchPen.color, hatchPen.weight, {}));
       p_.setBrush(Qt::NoBrush);
       for (const InsulationBand& band : pf.insulation) {
+        if (m_.length(band.thickness) < m_.minDetailPx) continue;
         const std::vector<Point> wave = insulationWave(band, S_);
         if (wave.size() >= 2) p_.drawPolyline(polygon(wave));
       }
@@ -194,41 +199,29 @@ class PrimitivePainter {
     p_.drawPath(path);
   }
 
-  const QFont& font(bool mono) {
-    QFont& f = fonts_[mono ? 1 : 0];
-    if (f.pixelSize() != kRefPx) f = drawingFont(kRefPx, mono);
-    return f;
-  }
-
   void text(const Primitive& pr) {
     if (pr.text.empty() || !(pr.size > 0)) return;
-    const QString s = QString::fromUtf8(pr.text.data(), static_cast<qsizetype>(pr.text.size()));
-    const QFont& f = font(pr.mono);
-    const double width = QFontMetricsF(f).horizontalAdvance(s);
-    const double x = pr.anchor == TextAnchor::Middle ? -width / 2
-                     : pr.anchor == TextAnchor::End  ? -width
-                                                     : 0;
-    const double y = pr.baseline == TextBaseline::Middle ? 0.35 * kRefPx
-                     : pr.baseline == TextBaseline::Top  ? 0.8 * kRefPx
-                                                         : 0;
+    if (pr.size * m_.pxPerMm < m_.minDetailPx) return;
+    TextShape& shape = texts_.shape(pr.text, pr.mono);
+    const QPointF origin = textOrigin(pr, shape.width);
     const double k = pr.size * m_.pxPerMm / kRefPx;
     p_.save();
     p_.translate(m_.map(pr.at));
     if (pr.rot != 0) p_.rotate(-pr.rot);
     p_.scale(k, k);
-    if (pr.bg) p_.fillRect(QRectF(x, y - 0.95 * kRefPx, width, 1.2 * kRefPx), Qt::white);
+    if (pr.bg) p_.fillRect(textBackground(pr, shape.width), Qt::white);
     const QColor ink = color(style_.pens.pen(pr.pen).color);
     if (pr.bold) {
-      // Bold (weight 600): the glyph outlines filled and stroked a little wider.
-      QPainterPath glyphs;
-      glyphs.addText(QPointF(x, y), f, s);
       p_.setPen(QPen(ink, kBoldStroke * kRefPx, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       p_.setBrush(ink);
-      p_.drawPath(glyphs);
-    } else {
-      p_.setFont(f);
+      p_.drawPath(texts_.outline(shape, pr.mono).translated(origin));
+    } else if (keptGlyphs_) {
       p_.setPen(ink);
-      p_.drawText(QPointF(x, y), s);
+      for (const QGlyphRun& run : texts_.runs(shape, pr.mono)) p_.drawGlyphRun(origin, run);
+    } else {
+      p_.setFont(texts_.font(pr.mono));
+      p_.setPen(ink);
+      p_.drawText(origin, shape.text);
     }
     p_.restore();
   }
@@ -246,9 +239,27 @@ class PrimitivePainter {
   const DeviceMapping& m_;
   const DrawingStyle& style_;
   double S_;
+  TextShapes& texts_;
+  bool keptGlyphs_;
   std::unordered_map<std::string, QColor> colors_;
-  QFont fonts_[2];
 };
+
+void beginPainting(QPainter& painter) {
+  painter.save();
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+}
+
+// The model box of the device area, widened by the widest pen's half width and a pixel for
+// antialiasing, so that a primitive whose stroke reaches into the area is kept.
+Box cullBox(const DeviceMapping& m, const DrawingStyle& style, const PaintIndex& index) {
+  double weight = kHatchWeight;
+  for (const std::optional<int>& n : index.pens()) weight = std::max(weight, style.pens.pen(n).weight);
+  const double perMm = m.penPxPerMm > 0 ? m.penPxPerMm : m.pxPerMm;
+  const double pad = weight * perMm / 2 + 2;
+  const QRectF r = m.area.adjusted(-pad, -pad, pad, pad);
+  return boxOf(m.unmap(r.topLeft()), m.unmap(r.bottomRight()));
+}
 
 }  // namespace
 
@@ -263,12 +274,28 @@ DeviceMapping pageMapping(const Extent& extent, double scale, double pxPerMm, do
 
 void paintPrimitives(QPainter& painter, const std::vector<Primitive>& prims,
                      const DeviceMapping& mapping, const DrawingStyle& style) {
-  painter.save();
-  painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                         QPainter::SmoothPixmapTransform);
-  PrimitivePainter pp(painter, mapping, style);
+  beginPainting(painter);
+  TextShapes texts;
+  PrimitivePainter pp(painter, mapping, style, texts, false);
   for (const Primitive& p : prims)
     if (isDrawn(p, style)) pp.paint(p);
+  painter.restore();
+}
+
+void paintPrimitives(QPainter& painter, const std::vector<Primitive>& prims,
+                     const PaintIndex& index, const DeviceMapping& mapping,
+                     const DrawingStyle& style, const std::function<bool(const Primitive&)>& only) {
+  if (index.size() != prims.size()) return paintPrimitives(painter, prims, mapping, style);
+  beginPainting(painter);
+  PrimitivePainter pp(painter, mapping, style, index.texts(), true);
+  auto paint = [&](const Primitive& p) {
+    if (isDrawn(p, style) && (!only || only(p))) pp.paint(p);
+  };
+  if (mapping.area.isEmpty()) {
+    for (const Primitive& p : prims) paint(p);
+  } else {
+    for (std::size_t i : index.meeting(cullBox(mapping, style, index))) paint(prims[i]);
+  }
   painter.restore();
 }
 

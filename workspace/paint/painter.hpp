@@ -4,11 +4,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "workspace/drawing/primitive.hpp"
 #include "workspace/drawing/style.hpp"
+#include "workspace/paint/paint_index.hpp"
 
 namespace harv {
 
@@ -25,10 +28,22 @@ struct DeviceMapping {
   // Device units per paper mm for pen widths and dashes when they must not grow with the
   // zoom (the screen: closer than paper size lines keep their paper width); 0 = pxPerMm.
   double penPxPerMm = 0;
+  // The device area painted, when painting through a PaintIndex: primitives wholly outside it
+  // are skipped (the canvas's window, a strip a pan uncovered). Empty = all of them.
+  QRectF area;
+  // Detail smaller than this many device units is left out: texts with a smaller em, hatch
+  // families with closer lines, insulation waves in thinner bands. The screen's choice at a
+  // coarse zoom, where such detail is a blur that costs the most to paint; pictures keep all (0).
+  double minDetailPx = 0;
 
   QPointF map(Point p) const {
     return {origin.x() + (p.x - extent.x0) / scale * pxPerMm,
             origin.y() + (extent.y1 - p.y) / scale * pxPerMm};
+  }
+  // The model point at a device point.
+  Point unmap(QPointF d) const {
+    return {extent.x0 + (d.x() - origin.x()) / pxPerMm * scale,
+            extent.y1 - (d.y() - origin.y()) / pxPerMm * scale};
   }
   // A model length in device units.
   double length(double modelMm) const { return modelMm / scale * pxPerMm; }
@@ -43,6 +58,13 @@ DeviceMapping pageMapping(const Extent& extent, double scale, double pxPerMm, do
 // QGuiApplication when there is text.
 void paintPrimitives(QPainter& painter, const std::vector<Primitive>& prims,
                      const DeviceMapping& mapping, const DrawingStyle& style);
+// The same through an index made of these very primitives (the canvas, painting one list again
+// and again): only those meeting `mapping.area`, pens' widths allowed for; texts from their
+// kept glyphs. `only`, when given, picks the primitives painted.
+void paintPrimitives(QPainter& painter, const std::vector<Primitive>& prims,
+                     const PaintIndex& index, const DeviceMapping& mapping,
+                     const DrawingStyle& style,
+                     const std::function<bool(const Primitive&)>& only = {});
 
 // The view as a picture `pixelWidth` wide on white, with the SVG form's page and margin. A
 // page that would be taller than 20,000 pixels is drawn smaller to fit. Null for a width

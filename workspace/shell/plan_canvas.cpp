@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -31,6 +32,8 @@ namespace {
 constexpr double kMinMmPerPx = 0.05;
 constexpr double kMaxMmPerPx = 2000;
 constexpr double kModuleMinPx = 8;        // module lines closer than this are left out
+constexpr double kMinDetailPx = 2;        // texts and hatches finer than this are left out
+constexpr int kZoomSettleMs = 150;        // a wheel zoom ends when the wheel rests this long
 
 const QColor kSelection{0x1E, 0x6F, 0xE8};
 const QColor kPreSelection{0x1E, 0x6F, 0xE8, 0x70};
@@ -54,6 +57,9 @@ PlanCanvas::PlanCanvas(Store& store, QWidget* parent)
   setMinimumSize(200, 150);
   toolId_ = store_.state().tool;
   listener_ = store_.subscribe([this] { storeChanged(); });
+  zoomSettle_.setSingleShot(true);
+  zoomSettle_.setInterval(kZoomSettleMs);
+  connect(&zoomSettle_, &QTimer::timeout, this, [this] { update(); });
 }
 
 PlanCanvas::~PlanCanvas() { store_.unsubscribe(listener_); }
@@ -82,6 +88,17 @@ void PlanCanvas::zoomAt(QPointF screen, double factor) {
   // Keep `fixed` under the pointer.
   centre_ = {fixed.x - (screen.x() - width() / 2.0) * mmPerPx_, fixed.y + (screen.y() - height() / 2.0) * mmPerPx_};
   fitted_ = true;
+  update();
+}
+
+void PlanCanvas::panBy(QPointF d) {
+  centre_ = {centre_.x - d.x() * mmPerPx_, centre_.y + d.y() * mmPerPx_};
+  fitted_ = true;
+  update();
+}
+
+void PlanCanvas::settleZoom() {
+  zoomSettle_.stop();
   update();
 }
 
@@ -215,6 +232,7 @@ const std::vector<Primitive>& PlanCanvas::primitives() {
                   prims.end());
     }
     prims_ = declutterLabels(std::move(prims), options);
+    paintIndex_.reset();
     primsValid_ = true;
     ++primsVersion_;
   }
@@ -240,9 +258,8 @@ void PlanCanvas::mouseMoveEvent(QMouseEvent* e) {
   lastScreen_ = e->position();
   if (panFrom_) {
     const QPointF d = e->position() - *panFrom_;
-    centre_ = {centre_.x - d.x() * mmPerPx_, centre_.y + d.y() * mmPerPx_};
     panFrom_ = e->position();
-    update();
+    panBy(d);
     return;
   }
   ToolContext ctx = context();
@@ -264,7 +281,10 @@ void PlanCanvas::mouseReleaseEvent(QMouseEvent* e) {
 
 void PlanCanvas::wheelEvent(QWheelEvent* e) {
   const double steps = e->angleDelta().y() / 120.0;
-  if (steps != 0) zoomAt(e->position(), std::pow(1.25, steps));
+  if (steps != 0) {
+    zoomSettle_.start();
+    zoomAt(e->position(), std::pow(1.25, steps));
+  }
   e->accept();
 }
 
@@ -477,14 +497,15 @@ void PlanCanvas::paintTracker(QPainter& painter) {
   painter.drawText(at, text);
 }
 
-void PlanCanvas::paintBase(QPainter& painter, const Overlay& overlay) {
-  painter.fillRect(QRectF(0, 0, width(), height()), Qt::white);
+void PlanCanvas::paintBase(QPainter& painter, const Overlay& overlay, const QRectF& area) {
+  painter.fillRect(area, Qt::white);
   painter.setRenderHint(QPainter::Antialiasing, true);
   paintModule(painter);
   paintAxes(painter, overlay);
   const std::vector<Primitive>& prims = primitives();
   const StoreState& st = store_.state();
   const double scale = paperScale(st.project);
+  if (!paintIndex_) paintIndex_.emplace(prims, scale);
   DeviceMapping mapping;
   mapping.scale = scale;
   mapping.pxPerMm = scale / mmPerPx_;
@@ -493,18 +514,105 @@ void PlanCanvas::paintBase(QPainter& painter, const Overlay& overlay) {
   mapping.origin = QPointF(0, 0);
   mapping.hairlines = true;
   mapping.penPxPerMm = std::min(mapping.pxPerMm, logicalDpiX() / 25.4);
+  mapping.area = area;
+  mapping.minDetailPx = kMinDetailPx;
   const DrawingStyle style = drawingStyle(st.project, st.penSet, st.combo, scale);
   if (overlay.fade.empty()) {
-    paintPrimitives(painter, prims, mapping, style);
+    paintPrimitives(painter, prims, *paintIndex_, mapping, style);
     return;
   }
   std::set<std::string> faded(overlay.fade.begin(), overlay.fade.end());
-  std::vector<Primitive> solid, pale;
-  for (const Primitive& p : prims) (faded.count(p.el) ? pale : solid).push_back(p);
-  paintPrimitives(painter, solid, mapping, style);
+  paintPrimitives(painter, prims, *paintIndex_, mapping, style,
+                  [&](const Primitive& p) { return faded.count(p.el) == 0; });
   painter.setOpacity(0.3);
-  paintPrimitives(painter, pale, mapping, style);
+  paintPrimitives(painter, prims, *paintIndex_, mapping, style,
+                  [&](const Primitive& p) { return faded.count(p.el) > 0; });
   painter.setOpacity(1);
+}
+
+namespace {
+
+// Moves every pixel of the picture by (dx, dy); what is uncovered keeps its old pixels.
+void shiftPixels(QImage& image, int dx, int dy) {
+  const int w = image.width(), h = image.height();
+  const int depth = image.depth() / 8;
+  const std::size_t bytes = static_cast<std::size_t>(w - std::abs(dx)) * static_cast<std::size_t>(depth);
+  auto move = [&](int y) {
+    uchar* to = image.scanLine(y + dy) + std::max(dx, 0) * depth;
+    const uchar* from = image.constScanLine(y) + std::max(-dx, 0) * depth;
+    std::memmove(to, from, bytes);
+  };
+  if (dy > 0)
+    for (int y = h - 1 - dy; y >= 0; --y) move(y);
+  else
+    for (int y = -dy; y < h; ++y) move(y);
+}
+
+}  // namespace
+
+bool PlanCanvas::scrollBase(const Overlay& overlay, qreal ratio) {
+  // The shift in device pixels; a pan moves by whole pixels, anything else is painted afresh.
+  const double sx = (baseCentre_.x - centre_.x) / mmPerPx_ * ratio;
+  const double sy = (centre_.y - baseCentre_.y) / mmPerPx_ * ratio;
+  const double rx = std::round(sx), ry = std::round(sy);
+  if (std::abs(sx - rx) > 1e-3 || std::abs(sy - ry) > 1e-3) return false;
+  const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
+  const int w = base_.width(), h = base_.height();
+  if (std::abs(dx) >= w || std::abs(dy) >= h || base_.depth() % 8 != 0) return false;
+  shiftPixels(base_, dx, dy);
+  baseCentre_ = centre_;
+  // The uncovered band along the top or bottom, then the one along the side.
+  std::vector<QRect> strips;
+  if (dy != 0) strips.emplace_back(0, dy > 0 ? 0 : h + dy, w, std::abs(dy));
+  if (dx != 0)
+    strips.emplace_back(dx > 0 ? 0 : w + dx, dy > 0 ? dy : 0, std::abs(dx), h - std::abs(dy));
+  QPainter painter(&base_);
+  for (const QRect& strip : strips) {
+    const QRectF area(strip.x() / ratio, strip.y() / ratio, strip.width() / ratio, strip.height() / ratio);
+    painter.save();
+    painter.setClipRect(area);
+    paintBase(painter, overlay, area);
+    painter.restore();
+  }
+  return true;
+}
+
+void PlanCanvas::updateBase(const Overlay& overlay, qreal ratio) {
+  const StoreState& st = store_.state();
+  primitives();
+  BaseKey key{width(),      height(),      ratio,      primsVersion_, overlay.fade,
+              overlay.axes, st.showModule, st.gridSet, st.penSet,     st.combo};
+  if (baseKey_ && *baseKey_ == key) {
+    if (baseMmPerPx_ == mmPerPx_ && baseCentre_ == centre_) return;
+    // Mid-zoom the kept picture is shown scaled (drawBase).
+    if (zoomSettle_.isActive()) return;
+    if (baseMmPerPx_ == mmPerPx_ && scrollBase(overlay, ratio)) return;
+  }
+  base_ = QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+  base_.setDevicePixelRatio(ratio);
+  QPainter basePainter(&base_);
+  paintBase(basePainter, overlay, QRectF(0, 0, width(), height()));
+  baseKey_ = std::move(key);
+  baseCentre_ = centre_;
+  baseMmPerPx_ = mmPerPx_;
+}
+
+void PlanCanvas::drawBase(QPainter& painter) const {
+  if (baseCentre_ == centre_ && baseMmPerPx_ == mmPerPx_) {
+    painter.drawImage(QPointF(0, 0), base_);
+    return;
+  }
+  // The picture's model points where the view now puts them.
+  const double f = baseMmPerPx_ / mmPerPx_;
+  painter.fillRect(QRectF(0, 0, width(), height()), Qt::white);
+  painter.save();
+  painter.translate(width() / 2.0 + (baseCentre_.x - centre_.x) / mmPerPx_,
+                    height() / 2.0 - (baseCentre_.y - centre_.y) / mmPerPx_);
+  painter.scale(f, f);
+  painter.translate(-width() / 2.0, -height() / 2.0);
+  painter.drawImage(QPointF(0, 0), base_);
+  painter.restore();
 }
 
 void PlanCanvas::paintPlan(QPainter& painter) {
@@ -515,23 +623,15 @@ void PlanCanvas::paintPlan(QPainter& painter) {
   // The plan under the overlay is painted again only when it changes: a pointer move over a
   // still plan (hover, a drag's ghost, the marquee) costs one copy of the picture.
   const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-  BaseKey key{width(),  height(),         ratio,      centre_,  mmPerPx_,          primsVersion_, overlay.fade,
-              overlay.axes, st.showModule, st.gridSet, st.penSet, st.combo};
-  if (!baseKey_ || !(*baseKey_ == key)) {
-    base_ = QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                   QImage::Format_ARGB32_Premultiplied);
-    base_.setDevicePixelRatio(ratio);
-    QPainter basePainter(&base_);
-    paintBase(basePainter, overlay);
-    baseKey_ = std::move(key);
-  }
-  painter.drawImage(QPointF(0, 0), base_);
+  updateBase(overlay, ratio);
+  drawBase(painter);
   painter.setRenderHint(QPainter::Antialiasing, true);
 
   // Selected and pre-selected elements drawn over in the selection colour.
   std::set<std::string> selected(st.selection.begin(), st.selection.end());
   painter.setBrush(Qt::NoBrush);
   for (const Primitive& p : prims) {
+    if (selected.empty() && !overlay.pre) break;
     const bool sel = selected.count(p.el) > 0, pre = overlay.pre && *overlay.pre == p.el;
     if (!sel && !pre) continue;
     // Filled layers are outlined by the wall's own outline primitive.

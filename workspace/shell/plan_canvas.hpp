@@ -3,7 +3,12 @@
 // layer combination, over the module grid and the named axes, with pan (middle button or
 // Space + drag) and zoom (wheel at the pointer, + / −, Home fits). Pointer and key events go
 // to the active plan tool; typed distances and angles go to the tool's tracker fields.
+//
+// The plan is painted into a kept picture, and only what the view shows of it (a spatial index
+// of the primitives). A pan scrolls the picture and paints the strip it uncovers; during a
+// wheel zoom the picture is shown scaled, and painted afresh once the wheel rests.
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -16,6 +21,7 @@
 #include "workspace/geometry/point.hpp"
 #include "workspace/model/snap.hpp"
 #include "workspace/drawing/axis_marks.hpp"
+#include "workspace/paint/paint_index.hpp"
 #include "workspace/shell/plan_tool.hpp"
 
 namespace harv {
@@ -39,6 +45,8 @@ class PlanCanvas : public QWidget {
   QPointF toScreen(Point p) const;
   // Zooms by `factor` (> 1 in) keeping the model point under `screen` in place.
   void zoomAt(QPointF screen, double factor);
+  // Moves the plan by `delta` widget pixels (a pan drag).
+  void panBy(QPointF delta);
   // Shows the story's axes and elements whole.
   void fit();
 
@@ -62,6 +70,10 @@ class PlanCanvas : public QWidget {
   void paintPlan(QPainter& painter);
   // Forgets the picture of the plan kept between pointer moves (the benchmark's cold redraw).
   void dropPlanPicture() { baseKey_.reset(); }
+  // Whether a wheel zoom is under way: the kept picture is shown scaled until the wheel rests.
+  bool zoomSettling() const { return zoomSettle_.isActive(); }
+  // Ends a wheel zoom now (the wheel rested): the plan is painted afresh.
+  void settleZoom();
 
  Q_SIGNALS:
   void hintChanged(const QString& text);
@@ -82,7 +94,10 @@ class PlanCanvas : public QWidget {
   void storeChanged();
   void afterToolEvent();
   bool typedKey(QKeyEvent* event);
-  void paintBase(QPainter& painter, const Overlay& overlay);
+  void paintBase(QPainter& painter, const Overlay& overlay, const QRectF& area);
+  void updateBase(const Overlay& overlay, qreal ratio);
+  bool scrollBase(const Overlay& overlay, qreal ratio);
+  void drawBase(QPainter& painter) const;
   void paintModule(QPainter& painter);
   void paintAxes(QPainter& painter, const Overlay& overlay);
   void paintOverlay(QPainter& painter, const Overlay& overlay);
@@ -101,17 +116,18 @@ class PlanCanvas : public QWidget {
   std::optional<Project> drawnProject_;
   std::string drawnStory_, drawnPenSet_, drawnCombo_;
   std::vector<Primitive> prims_;
+  // The index of prims_, built when they are first painted.
+  std::optional<PaintIndex> paintIndex_;
   std::vector<AxisMark> axisMarks_;
   bool primsValid_ = false;
   std::optional<SnapInput> snapInput_;
   std::uint64_t primsVersion_ = 0;
 
-  // The picture of the plan under the overlay and what it shows.
+  // The picture of the plan under the overlay and what it shows: the key, and the view it was
+  // painted at (a pan or zoom changes only the view).
   struct BaseKey {
     int width = 0, height = 0;
     double ratio = 1;
-    Point centre;
-    double mmPerPx = 0;
     std::uint64_t prims = 0;
     std::vector<std::string> fade, axes;
     bool showModule = true;
@@ -120,7 +136,11 @@ class PlanCanvas : public QWidget {
     friend bool operator==(const BaseKey&, const BaseKey&) = default;
   };
   std::optional<BaseKey> baseKey_;
+  Point baseCentre_;
+  double baseMmPerPx_ = 0;
   QImage base_;
+  // Runs while the wheel turns; the plan is painted afresh when it times out.
+  QTimer zoomSettle_;
 
   // Panning.
   std::optional<QPointF> panFrom_;
