@@ -116,7 +116,7 @@ TEST(RoomPlan, SampleHouseLabelsEveryRoom) {
   std::size_t names = 0;
   for (const char* story : {"s-1f", "s-2f"})
     for (const Primitive& x : planPrimitives(p, story, PlanOptions{}))
-      if (x.t == PrimType::Text && x.bold && x.el.rfind("z-", 0) == 0 && x.layer == "l-zone") ++names;
+      if (x.t == PrimType::Text && x.bold && x.el.rfind("z", 0) == 0 && x.layer == "l-zone") ++names;
   EXPECT_EQ(names, 7u);
 }
 

@@ -110,16 +110,16 @@ test("an AI creates, changes, deletes and undoes elements of the open project", 
 
 test("an AI places a window on a wall line, finds a catalogue product and applies it", async () => {
   const walls = text(await call("list_elements", { kind: "wall" }));
-  assert.match(walls, /^\| w-1f-e2 +\| wall +\| 1F +\| \(0, 5,460\) → \(9,555, 5,460\), 9,555 long/m);
+  assert.match(walls, /^\| w1N +\| wall +\| 1F +\| \(0, 5,460\) → \(15,015, 5,460\), 15,015 long/m);
 
   const added = await call("add_opening", { kind: "window", story: "1F", at: { x: 2000, y: 5460 } });
   assert.ok(!added.isError, text(added));
-  assert.match(text(added), /^Added window W12 1,690×1,100, sill 900 in wall w-1f-e2, centre 2,000 from the wall start/);
+  assert.match(text(added), /^Added window W12 1,690×1,100, sill 900 in wall w1N, centre 2,000 from the wall start/);
   const id = text(added).match(/^ids: (\S+)$/m)[1];
 
   const off = await call("add_opening", { kind: "window", story: "1F", at: { x: -450, y: 1000 } });
   assert.equal(off.isError, true);
-  assert.match(text(off), /^No wall of 1F within 400 mm of \(-450, 1,000\) \(nearest: w-1f-e1, 450 away\)\./);
+  assert.match(text(off), /^No wall of 1F within 400 mm of \(-450, 1,000\) \(nearest: w1W, 450 away\)\./);
 
   const search = async (query) => {
     const found = await call("run_action", { name: "catalog.search", params: { query, limit: 300 } });
@@ -179,8 +179,8 @@ test("an AI looks at the sample house's plan as a PNG and as SVG, and saves it",
   const svg = text(await call("render_plan", { story: "1F", format: "svg", scale: 200 }));
   assert.match(svg, /^1F plan 1:200 — [\d.]+ × [\d.]+ mm on paper\.\n<svg /);
   assert.match(svg, /<title>1F plan 1:200<\/title>/);
-  // Each of the 8 walls of the sample's 1F (and any the earlier steps added) is one outline in the cut-wall pen.
-  assert.ok((svg.match(/stroke="#3A2A1C" stroke-width="0\.35"/g) ?? []).length >= 8, "the cut walls are drawn");
+  // Each of the 11 walls of the sample's 1F (and any the earlier steps added) is one outline in the cut-wall pen.
+  assert.ok((svg.match(/stroke="#3A2A1C" stroke-width="0\.35"/g) ?? []).length >= 11, "the cut walls are drawn");
 
   // Inside the program's own folder a missing folder is made.
   const path = join(home, "Harvelo", "pictures", "new", "plan-1f.png");

@@ -124,6 +124,44 @@ TEST(AutoDimensions, RectangleSidesChainsAndPlaces) {
                             {"el":"o1","end":"start"},{"el":"w-s1","end":"a"}])"));
 }
 
+// The rectangle with a 1,645 door in place of the window (centre x 7,100 on w-s1, which runs
+// west from x 9,100), in the given style, fit and hand.
+Project withDoor(const char* style, const char* fit, const char* hinge) {
+  Json door{{"id", "o1"},  {"kind", "door"}, {"story", "s-1f"}, {"wall", "w-s1"}, {"t", 2000},
+            {"width", 1645}, {"height", 2000}, {"sill", 0},       {"style", style}, {"hinge", hinge}};
+  if (*fit) door["slideFit"] = fit;
+  return rectangle().putElement(door);
+}
+
+// The jambs of a chain are the sides of the hole the opening cuts in its wall, as the wall cut
+// and the tag have it: a framed sliding door of 1,645 cuts only 807.5 (its passage and the
+// jamb at the hinge side), other doors their whole width. Made chains and chains that follow
+// the door agree.
+TEST(AutoDimensions, JambsAreTheSidesOfTheHoleInTheWall) {
+  const struct {
+    const char *style, *fit, *hinge;
+    std::vector<double> openings;  // the openings-S chain along x
+  } cases[] = {
+      {"single-slide", "framed", "left", {0, 4550, 6277.5, 7085, 9100}},
+      {"single-slide", "framed", "right", {0, 4550, 7115, 7922.5, 9100}},
+      {"single-slide", "outset", "left", {0, 4550, 6277.5, 7922.5, 9100}},
+      {"single", "", "left", {0, 4550, 6277.5, 7922.5, 9100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " " + c.fit + " " + c.hinge);
+    Draft d(withDoor(c.style, c.fit, c.hinge));
+    makeAutoDimensions(d, onFirstFloor(), ids());
+    EXPECT_EQ(positions(*chains(d.project())["openings-S"], true), c.openings);
+  }
+  // Turning the framed door's hand moves its hole to the other side: the chain follows.
+  registerModelUpdates();
+  Draft d(withDoor("single-slide", "framed", "left"));
+  makeAutoDimensions(d, onFirstFloor(), ids());
+  Store store(Store::Options{.initial = d.project()});
+  ASSERT_TRUE(store.apply("Hand", [](Draft& draft) { draft.editElement("o1", [](Json& o) { o["hinge"] = "right"; }); }));
+  EXPECT_EQ(positions(*chains(store.project())["openings-S"], true), cases[1].openings);
+}
+
 TEST(AutoDimensions, OptionsChooseChainsSidesAndOffsets) {
   AutoDimensionOptions o = onFirstFloor();
   o.openings = false;

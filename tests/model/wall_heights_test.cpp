@@ -80,18 +80,27 @@ TEST(RoofTopProfile, RoofSpansTakeTheUndersideAndTheRestKeepsTheFallback) {
 }
 
 // The sample house's walls: on each storey the exterior walls close a clockwise loop (the
-// outside on the left), every partition ends on another wall, the 1F walls run up to the 2F
-// floor and the 2F walls stand 2,850 high.
+// outside on the left), every partition (all on 1F) ends on another wall, the 1F walls run up
+// to the 2F floor and the 2F walls, topped by a roof that is not there yet, stand 2,800 high.
 TEST(WallHeights, SampleHouseWallsStandOnBothStoreys) {
   const Project p = sampleHouse();
-  for (const char* story : {"s-1f", "s-2f"}) {
+  const struct {
+    const char *story, *buildUp, *topMode;
+    std::size_t partitions;
+    double top;
+  } storeys[] = {{"s-1f", "bu-ext02", "story", 7, 3350}, {"s-2f", "bu-ext01", "roof", 0, 3350 + 2800}};
+  for (const auto& [story, buildUp, topMode, partitionCount, top] : storeys) {
     SCOPED_TRACE(story);
     std::vector<const Json*> exterior, partitions;
     for (const JsonPtr& e : p.elements())
       if (textField(*e, "kind") == "wall" && textField(*e, "story") == story)
-        (textField(*e, "buildUp") == "bu-ext01" ? exterior : partitions).push_back(e.get());
+        (textField(*e, "layer") == "l-wall-ext" ? exterior : partitions).push_back(e.get());
     ASSERT_EQ(exterior.size(), 4u);
-    ASSERT_GE(partitions.size(), 3u);
+    ASSERT_EQ(partitions.size(), partitionCount);
+    for (const Json* w : exterior) {
+      EXPECT_EQ(textField(*w, "buildUp"), buildUp);
+      EXPECT_EQ((*w)["top"]["mode"], topMode);
+    }
     double area2 = 0;  // twice the signed area: negative for a clockwise loop
     for (std::size_t i = 0; i < exterior.size(); ++i) {
       const Point a = pointAt((*exterior[i])["a"]), b = pointAt((*exterior[i])["b"]);
@@ -110,7 +119,6 @@ TEST(WallHeights, SampleHouseWallsStandOnBothStoreys) {
         EXPECT_TRUE(onWall) << textField(*w, "id") << " " << end;
       }
     }
-    const double top = std::string(story) == "s-1f" ? 3350 : 3350 + 2850;
     for (const Json* w : exterior) EXPECT_EQ(wallTopRange(p, *w), (std::pair<double, double>{top, top}));
   }
 }

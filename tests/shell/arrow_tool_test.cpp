@@ -32,7 +32,7 @@ struct Plan : ::testing::Test, harv::testing::PlanEvents {
                         {"a", pt(-2000, 1000)}, {"b", pt(0, 1000)}});
       d.putElement(Json{{"id", "w1"}, {"kind", "wall"}, {"story", "s-1f"}, {"layer", "l-wall-ext"},
                         {"a", pt(0, -2000)}, {"b", pt(3640, -2000)}, {"buildUp", "bu-int01"}, {"ref", "core"}});
-      d.putElement(Json{{"id", "z1"}, {"kind", "zone"}, {"story", "s-1f"}, {"layer", "l-zone"}, {"name", "Hall"},
+      d.putElement(Json{{"id", "z-hall"}, {"kind", "zone"}, {"story", "s-1f"}, {"layer", "l-zone"}, {"name", "Hall"},
                         {"poly", Json::array({pt(1000, 0), pt(3000, 0), pt(2000, 1500)})}});
     });
     harv::testing::snapsOff(store);
@@ -122,7 +122,7 @@ TEST_F(Plan, AMarqueeSelectsOnlyWhatItCoversWhole) {
 }
 
 TEST_F(Plan, DeletingACornerOfATriangleIsRefused) {
-  store.select({"z1"});
+  store.select({"z-hall"});
   const harv::Project before = store.project();
   moveToPx(at({3000, 0}) + QPoint(2, 1));  // over a corner handle of the selection
   key(Qt::Key_Delete);
@@ -131,12 +131,12 @@ TEST_F(Plan, DeletingACornerOfATriangleIsRefused) {
 }
 
 TEST_F(Plan, AGrabbedCornerStretchesOnlyThatCorner) {
-  store.select({"z1"});
+  store.select({"z-hall"});
   press(at({2000, 1500}));
   moveToPx(at({2000, 1500}) + QPoint(10, 0));
   moveToPx(at({2500, 2000}));
   release(at({2500, 2000}));
-  const Json& poly = el("z1")["poly"];
+  const Json& poly = el("z-hall")["poly"];
   EXPECT_EQ(pointOf(poly[0]), (Point{1000, 0}));
   EXPECT_EQ(pointOf(poly[2]), (Point{2500, 2000}));
   EXPECT_EQ(store.state().past.back().label, "Move node");
@@ -162,7 +162,7 @@ TEST_F(Plan, EscCancelsAMoveAndTabCyclesWhatIsUnderThePointer) {
   release(c);
   EXPECT_EQ(store.state().selection, std::vector<std::string>{"ln2"});
   key(Qt::Key_Tab);
-  EXPECT_EQ(store.state().selection, std::vector<std::string>{"z1"});
+  EXPECT_EQ(store.state().selection, std::vector<std::string>{"z-hall"});
   EXPECT_EQ(store.message().value_or(""), "2 of 3 here: zone · Tab = next, Shift+Tab = previous");
   key(Qt::Key_Tab);
   ASSERT_EQ(store.state().selection.size(), 1u);

@@ -66,7 +66,7 @@ TEST(McpBridge, AnAiClientReadsTheOpenProjectOverHttp) {
   ASSERT_TRUE(info);
   const std::string text = Json::parse(info->body)["result"]["content"][0]["text"];
   EXPECT_EQ(text.rfind("Project: Sample house (id p-", 0), 0u) << text;
-  EXPECT_NE(text.find("| s-1f | 1F   |   500 | 1FL+0     |  2,850 |"), std::string::npos) << text;
+  EXPECT_NE(text.find("| s-1f | 1F   |   500 | 1FL±0     |  2,850 |"), std::string::npos) << text;
 
   auto bad = post(R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"guide","arguments":{"topic":7}}})");
   ASSERT_TRUE(bad);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "workspace/model/stories.hpp"
+#include "workspace/tools/app_tools.hpp"
 
 using harv::Json;
 
@@ -160,4 +165,46 @@ TEST_F(StoryTools, DeleteTakesTheElementsAndFixesLinks) {
   auto [unknown, unknownRefused] = runAction("story.delete", {{"story", "9F"}});
   EXPECT_TRUE(unknownRefused);
   EXPECT_EQ(unknown, "No story \"9F\". Stories: s-1f \"1F\".");
+}
+
+namespace {
+
+// The level cell of a story's row in project_info's stories table ("| id | name | FL | level |…").
+std::string infoLevel(const std::string& info, const std::string& story) {
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string cell; std::getline(row, cell, '|');) {
+      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    if (cells.size() > 4 && cells[1] == story) return cells[4];
+  }
+  return "no row " + story;
+}
+
+}  // namespace
+
+// project_info writes each story's level as the level texts do: from the lowest FL ("1FL±0",
+// never "1FL+0"), or from GL with the minus sign below it.
+TEST_F(StoryTools, ProjectInfoWritesLevelsAsTheLevelTexts) {
+  auto setDatum = [&](const char* datum) {
+    session.edit("datum", [datum](harv::Draft& d) {
+      d.set("levels", Json{{"displayDatum", datum}});
+      return harv::EditOutcome{};
+    });
+  };
+  auto levels = [&] {
+    const std::string info = harv::projectInfoText(session);
+    return std::vector<std::string>{infoLevel(info, "s-t1"), infoLevel(info, "s-1f"), infoLevel(info, "s-2f")};
+  };
+  EXPECT_EQ(levels(), (std::vector<std::string>{"no row s-t1", "1FL±0", "1FL+2,850"}));
+  setDatum("GL");
+  EXPECT_EQ(levels(), (std::vector<std::string>{"no row s-t1", "GL+500", "GL+3,350"}));
+  // A basement becomes the lowest floor: 1FL texts measure from it.
+  setStory({{"create", true}, {"name", "B1"}, {"elevation", -2300}, {"height", 2800}});
+  EXPECT_EQ(levels(), (std::vector<std::string>{"GL−2,300", "GL+500", "GL+3,350"}));
+  setDatum("1FL");
+  EXPECT_EQ(levels(), (std::vector<std::string>{"1FL±0", "1FL+2,800", "1FL+5,650"}));
 }

@@ -1,5 +1,7 @@
 #include "workspace/doc/sample_house.hpp"
 
+#include <utility>
+
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/features.hpp"
 #include "workspace/doc/project_file.hpp"
@@ -42,14 +44,18 @@ Project sampleHouseBase() {
 
 Project sampleHouse() {
   Project p = sampleHouseBase();
-  // The walls of both storeys: a 9,555 × 5,460 timber house on X1…X5 × Y1…Y7, exterior
-  // walls clockwise (outside on the left), partitions between the rooms.
-  for (const Json& wall : dataFile("sample-house-walls.json").at("walls")) p = p.putElement(wall);
-  for (const Json& opening : dataFile("sample-house-openings.json").at("openings")) p = p.putElement(opening);
-  for (const Json& room : dataFile("sample-house-rooms.json").at("rooms")) p = p.putElement(room);
-  for (const Json& slab : dataFile("sample-house-slabs.json").at("slabs")) p = p.putElement(slab);
-  // The exterior dimension chains as the automatic dimensions make them (they follow the walls).
-  for (const Json& dim : dataFile("sample-house-dimensions.json").at("dimensions")) p = p.putElement(dim);
+  // The house, part by part: a 15,015 × 5,460 timber house on X1…X8 × Y1…Y7 with the exterior
+  // walls of both storeys clockwise (outside on the left) and the 1F partitions between its
+  // seven rooms; the doors and windows in those walls; the rooms; the floor slabs of both
+  // storeys as "Create floor from walls" makes them; the section marker A-A; the exterior
+  // dimension chains of 1F as the automatic dimensions make them (they follow the walls).
+  // Normalisation adds the four elevation markers and the section across A-A.
+  static const std::pair<const char*, const char*> kParts[] = {
+      {"sample-house-walls.json", "walls"},     {"sample-house-openings.json", "openings"},
+      {"sample-house-rooms.json", "rooms"},     {"sample-house-slabs.json", "slabs"},
+      {"sample-house-markers.json", "markers"}, {"sample-house-dimensions.json", "dimensions"}};
+  for (const auto& [file, key] : kParts)
+    for (const Json& element : dataFile(file).at(key)) p = p.putElement(element);
   p = normaliseLoaded(p);
   for (const Feature& f : features().features())
     if (f.sample) p = callGuarded<Project>(f, "sample", p, [&] { return f.sample(p); });

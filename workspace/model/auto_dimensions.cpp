@@ -60,14 +60,22 @@ std::optional<WallGeometry> geometryOf(const Project& project, std::string_view 
   return wallGeometry(*wall, thicknesses);
 }
 
-// The plan point of a jamb: "start" towards the wall's a, "end" towards its b.
+// A jamb's distance along its wall from the wall's a: "start" is the side of the hole towards
+// a, "end" the side towards b. The hole, not the nominal width: a framed sliding door cuts the
+// wall only where its leaf passes, and the chain measures what the plan shows cut.
+double jambAlong(const Opening& o, std::string_view end) {
+  const Span hole = wallHole(o);
+  return o.t + (end == "end" ? hole.hi : hole.lo);
+}
+
+// The plan point of a jamb.
 std::optional<Point> jambPoint(const Project& project, const Json& opening, std::string_view end,
                                const BuildUpThicknesses& thicknesses) {
   const auto o = readOpening(opening);
   if (!o) return std::nullopt;
   const auto g = geometryOf(project, o->wall, thicknesses);
   if (!g) return std::nullopt;
-  return g->a + g->d * (end == "end" ? o->end() : o->start());
+  return g->a + g->d * jambAlong(*o, end);
 }
 
 // A point on the axis line (axes run along the v of their frame for "x", along u for "y").
@@ -147,8 +155,8 @@ SidePoints pointsOfSide(const Project& project, const ExteriorSide& side,
     auto it = openings.find(id);
     if (it == openings.end()) continue;
     for (const Opening& o : it->second) {
-      out.jambs.push_back({dot(g->a + g->d * o.start(), side.along), Json{{"el", o.id}, {"end", "start"}}});
-      out.jambs.push_back({dot(g->a + g->d * o.end(), side.along), Json{{"el", o.id}, {"end", "end"}}});
+      for (const char* end : {"start", "end"})
+        out.jambs.push_back({dot(g->a + g->d * jambAlong(o, end), side.along), Json{{"el", o.id}, {"end", end}}});
     }
   }
   if (!options.grid || out.ends.empty()) return out;

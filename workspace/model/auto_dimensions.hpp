@@ -7,8 +7,8 @@
 // A chain's points lie on the side's outer face line at the positions they measure; its
 // `refs` link each point to what it measures, so the chain can follow the walls:
 //   {el: <wall id>, end: "a" | "b"}           a wall end (its reference line's end)
-//   {el: <opening id>, end: "start" | "end"}  an opening jamb: the side towards the wall's
-//                                             `a` (t − width / 2) or towards its `b`
+//   {el: <opening id>, end: "start" | "end"}  an opening jamb: the side of the hole it cuts
+//                                             (wallHole) towards the wall's `a` or its `b`
 //   {el: <axis id>}                           a grid axis crossing the side
 // `auto` is "<chain>-<side>" ("openings-S", "walls-N", "overall-A1") and `autoFace` the
 // outer face position along the side's outward normal when the chain was last placed.

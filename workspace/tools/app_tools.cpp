@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "workspace/doc/json_text.hpp"
+#include "workspace/model/levels.hpp"
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/element_ops.hpp"
 #include "workspace/tools/read_tools.hpp"
@@ -78,21 +79,14 @@ std::string projectInfoText(ProjectSession& session) {
     if (textField(e, "kind") == "section" || textField(e, "kind") == "elevation")
       markers.push_back(textField(e, "name").empty() ? textField(e, "id") : textField(e, "name") + " (" + textField(e, "kind") + ")");
   });
-  const Json& levels = p.get("levels");
-  const bool fromGl = textField(levels, "displayDatum") == "GL";
-  const Json& storyList = stories(p);
-  double firstFl = 0;
-  for (const Json& s : storyList)
-    if (textField(s, "id") == "s-1f" || &s == &storyList.front()) {
-      firstFl = num(s, "elevation", 0);
-      break;
-    }
+  // Levels as the level texts write them: from the lowest FL ("1FL±0", "1FL+2,850") or from GL.
+  const bool fromGl = levelDatum(p) == LevelDatum::Ground;
+  const double lowestFl = lowestFloorLevel(p);
   std::vector<std::vector<std::string>> rows;
-  for (const Json& s : storyList) {
+  for (const Json& s : stories(p)) {
     const double fl = num(s, "elevation", 0);
-    const double level = fromGl ? fl : fl - firstFl;
     rows.push_back({textField(s, "id"), textField(s, "name"), fmtMm(fl),
-                    (fromGl ? "GL" : "1FL") + std::string(level >= 0 ? "+" : "") + fmtMm(level),
+                    fromGl ? groundLevelText(fl) : "1FL" + levelNumber(fl - lowestFl),
                     fmtMm(num(s, "height", 0)), std::to_string(perStory[textField(s, "id")])});
   }
   out << "\nStories:\n" << pipeTable({"id", "name", "FL", "level", "height", "elements"}, rows);
