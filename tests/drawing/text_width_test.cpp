@@ -14,8 +14,12 @@ TEST(TextWidth, EstimatesPerCharacterClass) {
       {"il.,:;'|! ", 6, 5.8, 3},
       {"mwMW09", 3.6, 3.48, 3.96},
       {"ab", 1.2, 1.16, 1.1},
-      {"\xE2\xBA\x80", 1, 1, 1},  // U+2E80, the first wide character
-      {"\xE2\xBA", 2, 2, 2},      // a cut sequence: each byte one U+FFFD
+      {"\xE2\xBA\x80", 1, 1, 1},             // U+2E80, a CJK radical
+      {"ｱｲ", 1.2, 1.16, 1.1},                // half-width katakana is narrow
+      {"ＡＢ㎡😀", 4, 4, 4},                  // full-width letters, ㎡ and emoji are wide
+      {"m²×°", 2.4, 2.32, 0.66 + 3 * 0.55},  // ambiguous width counts narrow
+      {"\xE2\xBA", 0.6, 0.58, 0.55},         // a cut sequence: one U+FFFD, a narrow character
+      {"\xC0\xAF", 1.2, 1.16, 1.1},          // an overlong "/": two U+FFFD, not a "/"
       {"", 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -24,11 +28,4 @@ TEST(TextWidth, EstimatesPerCharacterClass) {
     EXPECT_NEAR(harv::textBoxWidth(c.text, 2), 2 * c.box, 1e-9);
     EXPECT_NEAR(harv::leaderTextWidth(c.text, 2), 2 * c.leader, 1e-9);
   }
-}
-
-TEST(TextWidth, DecodesUtf8) {
-  EXPECT_EQ(harv::utf8CodePoints("a㎡😀"), (std::vector<char32_t>{U'a', U'㎡', U'😀'}));
-  EXPECT_EQ(harv::utf8CodePoints("\xFF"
-                                 "a"),
-            (std::vector<char32_t>{0xFFFD, U'a'}));
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "workspace/doc/autosave.hpp"
 #include "workspace/doc/catalogue.hpp"
+#include "workspace/doc/json_text.hpp"
+#include "workspace/drawing/svg.hpp"
+#include "workspace/drawing/text_width.hpp"
 #include "workspace/tools/arg_checks.hpp"
 #include "workspace/tools/tool.hpp"
 
@@ -48,6 +52,27 @@ TEST(AnswerFormat, PipeTableCountsWideCharactersTwiceAndRightAlignsNumbers) {
             "| 洋室 | 12.5 |  ¥1,000 |\n"
             "| LDK  |      | ¥25,000 |\n"
             "| WC   | 1.62 |         |");
+}
+
+// The project file, the SVG writer, the answer tables, the drawings' text widths and the
+// autosave slot all read a text with bad bytes as the same characters.
+TEST(AnswerFormat, WritersTablesAndWidthsReadBadBytesAlike) {
+  // ｱ, a cut 日, Ａ, an overlong "/", ㎡, a surrogate, 😀: 3 wide and 7 narrow characters.
+  const std::string bad = "ｱ\xE6\x97Ａ\xC0\xAF㎡\xED\xA0\x80😀";
+  const std::string read = "ｱ\uFFFDＡ\uFFFD\uFFFD㎡\uFFFD\uFFFD\uFFFD😀";
+  EXPECT_EQ(harv::writeJson(Json(bad), 0), "\"" + read + "\"");
+  EXPECT_EQ(harv::xmlEscape(bad), read);
+  EXPECT_EQ(harv::displayWidth(bad), 7u + 2 * 3);
+  EXPECT_EQ(harv::displayWidth(read), harv::displayWidth(bad));
+  EXPECT_NEAR(harv::labelTextWidth(bad, 1), 3 + 7 * 0.6, 1e-9);
+  EXPECT_NEAR(harv::textBoxWidth(read, 1), harv::textBoxWidth(bad, 1), 1e-9);
+  EXPECT_EQ(harv::fnv1a(bad), harv::fnv1a(read));
+  // The table writes the cell as it measured it, so its columns line up.
+  EXPECT_EQ(harv::pipeTable({"name", "n"}, {{bad, "1"}, {"ｱｲｳ", "22"}}),
+            "| name          |  n |\n"
+            "|---------------|----|\n"
+            "| " + read + " |  1 |\n"
+            "| ｱｲｳ           | 22 |");
 }
 
 TEST(ArgChecks, LengthsPointsAndPolygonsAnswerTheirTexts) {

@@ -12,6 +12,7 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/project_file.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/doc/utf8.hpp"
 
 namespace harv {
 namespace fs = std::filesystem;
@@ -20,25 +21,6 @@ namespace {
 
 constexpr const char* kProjectSuffix = ".harv";
 constexpr const char* kRecordSuffix = ".meta.json";
-
-// The code points of a UTF-8 text; a byte that starts no valid sequence counts as itself.
-std::vector<char32_t> codePoints(std::string_view s) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len <= 1 || i + len > s.size()) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    char32_t cp = b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
 
 bool slotChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -84,8 +66,8 @@ double nowMs() {
 
 std::uint32_t fnv1a(std::string_view utf8) {
   std::uint32_t h = 0x811C9DC5u;
-  for (char32_t cp : codePoints(utf8)) {
-    h ^= static_cast<std::uint32_t>(cp);
+  for (std::size_t i = 0; i < utf8.size();) {
+    h ^= static_cast<std::uint32_t>(nextCodePoint(utf8, i));
     h *= 0x01000193u;
   }
   return h;

@@ -38,7 +38,7 @@ std::string readFileText(const std::filesystem::path& path);
 // Throws std::runtime_error with the reason.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& text);
 
-// 32-bit FNV-1a over the code points of a UTF-8 text.
+// 32-bit FNV-1a over the code points of a UTF-8 text (ill-formed bytes count as U+FFFD).
 std::uint32_t fnv1a(std::string_view utf8);
 // The project id with every run of characters other than A-Z a-z 0-9 _ - replaced by "_"
 // ("untitled" when empty), then "-" and the 8-digit hash of the lower-cased path with "/"

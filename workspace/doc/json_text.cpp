@@ -3,39 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "workspace/doc/utf8.hpp"
+
 namespace harv {
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-std::size_t utf8Length(const std::string& s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n;
-  std::uint32_t cp;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not valid.
-  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
 
 void writeString(const std::string& s, std::string& out) {
   static const char* hex = "0123456789abcdef";
@@ -59,14 +30,13 @@ void writeString(const std::string& s, std::string& out) {
       ++i;
       continue;
     }
-    const std::size_t n = utf8Length(s, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+    if (c < 0x80) {
+      out += static_cast<char>(c);
       ++i;
-    } else {
-      out.append(s, i, n);
-      i += n;
+      continue;
     }
+    // Ill-formed bytes come out as U+FFFD, so a saved file is always UTF-8.
+    appendUtf8(out, nextCodePoint(s, i));
   }
   out += '"';
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "workspace/doc/utf8.hpp"
 #include "workspace/drawing/data_url.hpp"
 #include "workspace/drawing/hatch.hpp"
 #include "workspace/drawing/text_width.hpp"
@@ -27,24 +28,6 @@ void num(std::string& out, double v) {
   out.append(buf, end);
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void escapeInto(std::string& out, std::string_view text) {
   // Most texts (colours, plain labels) need nothing: copy them as they are.
   bool plain = true;
@@ -59,7 +42,8 @@ void escapeInto(std::string& out, std::string_view text) {
     out += text;
     return;
   }
-  for (char32_t c : utf8CodePoints(text)) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = nextCodePoint(text, i);
     switch (c) {
       case '&':
         out += "&amp;";
@@ -78,10 +62,8 @@ void escapeInto(std::string& out, std::string_view text) {
         break;
       default:
         // XML 1.0 holds tab, line feed, carriage return and everything from U+0020 on, except
-        // surrogates and U+FFFE / U+FFFF.
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0xD800 && c <= 0xDFFF) ||
-            c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF)
-          break;
+        // U+FFFE / U+FFFF (the decoder gives no surrogates and nothing past U+10FFFF).
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) break;
         appendUtf8(out, c);
     }
   }

@@ -1,17 +1,12 @@
 #pragma once
 // Width estimates of one line of text (UTF-8) for layout, in the unit of `size`. They stand in
 // for font metrics so that the core lays out labels the same way with or without a font.
-#include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace harv {
 
-// The code points of UTF-8 text; a byte that starts no valid sequence counts as one U+FFFD.
-std::vector<char32_t> utf8CodePoints(std::string_view text);
-
-// East Asian (wide) characters: the CJK blocks from U+2E80 on.
-inline bool isWideChar(char32_t c) { return c >= 0x2E80; }
+// Wide characters are those of `eastAsianWide` (workspace/doc/utf8.hpp), as in the tool
+// answers' tables; ill-formed bytes count as U+FFFD, a narrow character.
 
 // Label placement: 1 × size per wide character, 0.6 × size per other character.
 double labelTextWidth(std::string_view text, double size);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "workspace/doc/utf8.hpp"
+
 namespace harv {
 namespace {
 
@@ -21,14 +23,6 @@ std::string separated(long long v) {
 long long roundedHalfUp(double v) {
   const double r = std::floor(v + 0.5);
   return r == 0 ? 0 : static_cast<long long>(r);  // no "-0"
-}
-
-bool isWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
-         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-         (c >= 0x20000 && c <= 0x3FFFD);
 }
 
 // A number, a money value or a dash-free empty cell: the cells of a right-aligned column.
@@ -77,17 +71,7 @@ std::string fmtPoint(const Json& p) {
 
 std::size_t displayWidth(std::string_view s) {
   std::size_t width = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    char32_t c = b;
-    std::size_t len = 1;
-    if (b >= 0xF0) len = 4, c = b & 0x07;
-    else if (b >= 0xE0) len = 3, c = b & 0x0F;
-    else if (b >= 0xC0) len = 2, c = b & 0x1F;
-    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    width += isWide(c) ? 2 : 1;
-  }
+  for (std::size_t i = 0; i < s.size();) width += eastAsianWide(nextCodePoint(s, i)) ? 2 : 1;
   return width;
 }
 
@@ -107,7 +91,8 @@ std::string pipeTable(const std::vector<std::string>& header, const std::vector<
   auto line = [&](const std::vector<std::string>& cells) {
     std::string out = "|";
     for (std::size_t c = 0; c < n; ++c) {
-      const std::string cell = c < cells.size() ? cells[c] : std::string();
+      // Written as it was measured: ill-formed bytes as U+FFFD, one column each.
+      const std::string cell = c < cells.size() ? repairedUtf8(cells[c]) : std::string();
       const std::string pad(widths[c] - displayWidth(cell), ' ');
       out += ' ';
       out += right[c] ? pad + cell : cell + pad;

@@ -19,12 +19,13 @@ std::string fmtYen(double yen);
 std::string fmtPoint(Point p);
 std::string fmtPoint(const Json& point);  // {x, y}; "(?, ?)" for anything else
 
-// Columns a text takes in a fixed-width font: East Asian wide and full-width characters
-// count two.
+// Columns a text takes in a fixed-width font: the characters of `eastAsianWide` (so not
+// half-width katakana) count two, others one; ill-formed bytes count as U+FFFD, one column.
 std::size_t displayWidth(std::string_view utf8);
 
 // A pipe table: the header row, a row of dashes, one row per item. Columns whose values
-// are all numbers, money or empty are right-aligned.
+// are all numbers, money or empty are right-aligned. Cells that are not UTF-8 are written
+// repaired (`repairedUtf8`), as they were measured.
 std::string pipeTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
 
 // `items` joined with `sep`.
