@@ -588,11 +588,18 @@ void PlanCanvas::updateBase(const Overlay& overlay, qreal ratio) {
     if (zoomSettle_.isActive()) return;
     if (baseMmPerPx_ == mmPerPx_ && scrollBase(overlay, ratio)) return;
   }
-  base_ = QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-  base_.setDevicePixelRatio(ratio);
+  // The same picture painted over when its size stays: a new one costs its memory afresh.
+  const QSize size(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+  if (base_.size() != size || base_.devicePixelRatio() != ratio) {
+    base_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    base_.setDevicePixelRatio(ratio);
+  }
   QPainter basePainter(&base_);
-  paintBase(basePainter, overlay, QRectF(0, 0, width(), height()));
+  // Clipped as a pan's strips are: a clip rounds antialiased edges a level differently, and
+  // a scrolled picture must match one painted afresh.
+  const QRectF all(0, 0, width(), height());
+  basePainter.setClipRect(all);
+  paintBase(basePainter, overlay, all);
   baseKey_ = std::move(key);
   baseCentre_ = centre_;
   baseMmPerPx_ = mmPerPx_;
