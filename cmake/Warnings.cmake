@@ -11,6 +11,10 @@ function(harvelo_warnings target)
   # Qt wants position-independent code (-fPIC, not -fPIE), and the shared precompiled header
   # must be built with the same flag as everything that uses it: so everything is -fPIC.
   target_compile_options(${target} PRIVATE -fPIC)
+  # The default build keeps line tables only: backtraces and profiles still name files and
+  # lines, and compiling takes about a third less time than with full debug information
+  # (measured on tools/wall_tools.cpp: 82 s with -g, 54 s with -g1). Debug builds keep -g.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   if(HARVELO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
