@@ -60,7 +60,7 @@ struct Harvelo {
   // Starts the program and waits until its tools answer; false when they never do.
   bool start(const QStringList& args) {
     process.setProcessEnvironment(env);
-    process.start(test::harveloBinary(), args);
+    process.start(harv::test::harveloBinary(), args);
     const Json initialize = {{"jsonrpc", "2.0"},
                              {"id", 1},
                              {"method", "initialize"},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Fronts, TerminationAutosave,
                                          EndCase{"WindowTerm", true, SIGTERM},
                                          EndCase{"WindowHangUp", true, SIGHUP},
                                          EndCase{"WindowInterrupt", true, SIGINT}),
-                         [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<EndCase>& param) { return param.param.name; });
 
 // A logout while the window asks whether to save (here: a second start asks it to open another
 // file) still keeps the work and ends: the question does not hold the program.
@@ -144,7 +144,7 @@ TEST(TerminationAutosave, TheWindowEndsWhileItsSaveQuestionIsOpen) {
   ASSERT_FALSE(wall.empty());
   QProcess second;
   second.setProcessEnvironment(harvelo.env);
-  second.start(test::harveloBinary(), {QString::fromStdString((harvelo.home.root() / "Other.harv").string())});
+  second.start(harv::test::harveloBinary(), {QString::fromStdString((harvelo.home.root() / "Other.harv").string())});
   ASSERT_TRUE(second.waitForFinished(30000));
   ASSERT_EQ(second.exitCode(), 0);  // handed to the running window, which now asks
   QThread::msleep(500);
