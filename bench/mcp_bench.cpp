@@ -19,10 +19,8 @@
 
 #include "host/host.hpp"
 #include "host/mcp_endpoint.hpp"
-#include "workspace/doc/store.hpp"
 #include "workspace/tools/app_server.hpp"
-#include "workspace/tools/mcp_bridge.hpp"
-#include "workspace/tools/mcp_server.hpp"
+#include "workspace/tools/workspace.hpp"
 
 namespace {
 
@@ -33,10 +31,7 @@ struct World {
   std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "Harvelo";
   std::unique_ptr<harv::host::Host> host;
   std::unique_ptr<harv::host::McpEndpoint> endpoint;
-  harv::Store store;  // the sample house
-  std::unique_ptr<harv::ProjectFiles> files;
-  std::unique_ptr<harv::AppServer> app;
-  std::unique_ptr<harv::McpBridge> bridge;
+  std::unique_ptr<harv::Workspace> workspace;  // on the sample house, as `harvelo --headless`
   int port = 0;
   std::string token;
 
@@ -46,10 +41,8 @@ struct World {
     std::ofstream(data / "mcp-server.json") << R"({"port": 48730, "enabled": true})";
     host = std::make_unique<harv::host::Host>(harv::host::HostOptions{data, std::nullopt, "bench"});
     endpoint = std::make_unique<harv::host::McpEndpoint>(*host);
-    files = std::make_unique<harv::ProjectFiles>(*host, nullptr);
-    app = std::make_unique<harv::AppServer>(store, *files, *host);
-    bridge = std::make_unique<harv::McpBridge>(*host, app->server);
-    const harv::Json status = bridge->start();
+    workspace = std::make_unique<harv::Workspace>(*host, harv::Workspace::Options{harv::Workspace::Front::Headless, data});
+    const harv::Json status = workspace->serveTools();
     port = status.value("port", 0);
     token = status.value("token", "");
   }
@@ -107,7 +100,7 @@ BENCHMARK(BM_McpRoundTrip)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMill
 // The same call answered without HTTP or relay: the tool's own work.
 void BM_ProjectInfoAlone(benchmark::State& state) {
   World& w = world();
-  for (auto _ : state) benchmark::DoNotOptimize(w.app->server.handle(kCall));
+  for (auto _ : state) benchmark::DoNotOptimize(w.workspace->tools().server.handle(kCall));
 }
 BENCHMARK(BM_ProjectInfoAlone)->Unit(benchmark::kMicrosecond);
 

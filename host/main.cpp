@@ -24,16 +24,10 @@
 #include "host/single_instance.hpp"
 #include "host/tool_command.hpp"
 #include "host/window_services.hpp"
-#include "workspace/doc/autosave.hpp"
-#include "workspace/doc/project_file.hpp"
-#include "workspace/doc/store.hpp"
-#include "workspace/drawing/drawing_features.hpp"
-#include "workspace/model/doma_levels.hpp"
 #include "workspace/paint/view_raster.hpp"
-#include "workspace/tools/app_server.hpp"
-#include "workspace/tools/mcp_bridge.hpp"
-#include "workspace/tools/render_tools.hpp"
 #include "workspace/shell/main_window.hpp"
+#include "workspace/tools/render_tools.hpp"
+#include "workspace/tools/workspace.hpp"
 
 namespace {
 
@@ -69,13 +63,82 @@ void printHelp() {
       HARVELO_VERSION);
 }
 
+// Told to end by the system (SIGTERM, SIGINT, SIGHUP: a logout, `kill`, Ctrl+C, a closed
+// terminal), the window and the headless program do the same: unsaved work goes into an
+// autosave, which the next start offers back, and the program ends without a question.
+bool endRequested = false;
+
+void endOnTerminationSignals(harv::Workspace& workspace) {
+  harv::host::onTerminationSignals([&workspace] {
+    endRequested = true;
+    switch (workspace.keepWorkForExit()) {
+      case harv::Workspace::Kept::Autosaved:
+        std::fprintf(stderr, "Harvelo: the unsaved work was autosaved in %s\n",
+                     harv::host::textFromPath(workspace.autosaver().folder().dir()).c_str());
+        break;
+      case harv::Workspace::Kept::Failed:
+        std::fprintf(stderr, "Harvelo: %s\n", workspace.autosaver().status().get().error.value_or("").c_str());
+        break;
+      case harv::Workspace::Kept::Nothing:
+        break;
+    }
+    // exit, not quit: quit closes the window first, and its close asks the save question
+    // (and ends every dialog's loop, so an open question does not hold the program).
+    QCoreApplication::exit(0);
+  });
+}
+
+int runWindow(harv::host::Host& host, bool sample) {
+  harv::MainWindow window(host);
+  host.setWindowServices(harv::host::qtWindowServices(&window));
+  endOnTerminationSignals(window.workspace());
+  window.show();
+  window.startUp(sample);
+  // Ended during a start-up question: exec would start the loop afresh and wait.
+  if (endRequested) return 0;
+  return QCoreApplication::exec();
+}
+
+int runHeadless(harv::host::Host& host, harv::host::McpEndpoint& mcp, const std::optional<std::string>& startupFile,
+                const std::filesystem::path& dataFolder) {
+  std::fprintf(
+      stderr, "Harvelo %s runs headless (no window) with %s; stop it with Ctrl+C or SIGTERM.\n",
+      HARVELO_VERSION, startupFile ? ("the project " + *startupFile).c_str() : "no project");
+  // The window's Workspace without the window: the document store, the project files and the
+  // tools that AI applications reach over MCP. It starts on the given project, else the sample
+  // house.
+  harv::Workspace workspace(host, {harv::Workspace::Front::Headless, dataFolder});
+  auto open = [&](const std::string& path) {
+    try {
+      harv::OpenedProject opened = workspace.files().openRecent(path);
+      workspace.store().load(opened.project, opened.path, true);
+      std::fprintf(stderr, "Harvelo: opened %s\n", path.c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Harvelo: could not open %s: %s\n", path.c_str(), e.what());
+    }
+  };
+  if (startupFile) open(*startupFile);
+  host.listen("open-file", [&](const harv::Json& path) {
+    std::fprintf(stderr, "Harvelo: a second start asks to open %s\n", path.get<std::string>().c_str());
+    open(path.get<std::string>());
+  });
+  workspace.serveTools();
+  endOnTerminationSignals(workspace);
+  // (A server that could not start has said so in the log.)
+  const harv::Json status = mcp.status();
+  if (status.value("running", false)) {
+    // The Workspace has called mcp_ready: requests are answered from now on.
+    std::printf("Harvelo MCP server on http://127.0.0.1:%d/mcp\n", status.value("port", 0));
+    std::fflush(stdout);
+    std::fprintf(stderr, "Harvelo: the key of the MCP server is in %s\n",
+                 harv::host::textFromPath(harv::host::mcpConfigPath(dataFolder)).c_str());
+  }
+  return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every project opened from here on, the start-up file included, gets the features' layers
-  // and the model's derived updates.
-  harv::registerModelUpdates();
-  harv::registerDrawingFeatures();
   if (argc > 1 && !std::strcmp(argv[1], "tool")) {
     // One tool, no window, no server, no single-instance claim: scripts may run many at once.
     useOffscreenPlatform();
@@ -144,63 +207,6 @@ int main(int argc, char** argv) {
   // calls mcp_ready.
   harv::host::McpEndpoint mcp(host);
 
-  if (!headless) {
-    harv::installDocumentPasses();
-    harv::MainWindow window(host);
-    host.setWindowServices(harv::host::qtWindowServices(&window));
-    window.show();
-    window.startUp(sample);
-    return QCoreApplication::exec();
-  }
-  std::fprintf(
-      stderr, "Harvelo %s runs headless (no window) with %s; stop it with Ctrl+C or SIGTERM.\n",
-      HARVELO_VERSION, startupFile ? ("the project " + *startupFile).c_str() : "no project");
-  // The same Workspace without a window: the document store, the project files and the tools
-  // that AI applications reach over MCP. It starts on the given project, else the sample house.
-  harv::installDocumentPasses();
-  harv::Store store;
-  harv::ProjectFiles files(host, nullptr);
-  auto open = [&](const std::string& path) {
-    try {
-      harv::OpenedProject opened = files.openRecent(path);
-      store.load(opened.project, opened.path, true);
-      std::fprintf(stderr, "Harvelo: opened %s\n", path.c_str());
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "Harvelo: could not open %s: %s\n", path.c_str(), e.what());
-    }
-  };
-  if (startupFile) open(*startupFile);
-  host.listen("open-file", [&](const harv::Json& path) {
-    std::fprintf(stderr, "Harvelo: a second start asks to open %s\n", path.get<std::string>().c_str());
-    open(path.get<std::string>());
-  });
-  // A save through the tools ends the project's autosaves, as in the window.
-  harv::Autosaver autosaver(store, dataFolder);
-  files.onSaved([&](const harv::Project& saved, const std::string& path) {
-    autosaver.afterSave(saved, path, store.state().filePath);
-  });
-  harv::AppServer tools(store, files, host);
-  harv::McpBridge bridge(host, tools.server);
-  bridge.start();
-  harv::host::quitOnTerminationSignals();
-  // (A server that could not start has said so in the log.)
-  const harv::Json status = mcp.status();
-  if (status.value("running", false)) {
-    // The Workspace has called mcp_ready: requests are answered from now on.
-    std::printf("Harvelo MCP server on http://127.0.0.1:%d/mcp\n", status.value("port", 0));
-    std::fflush(stdout);
-    std::fprintf(stderr, "Harvelo: the key of the MCP server is in %s\n",
-                 harv::host::textFromPath(harv::host::mcpConfigPath(dataFolder)).c_str());
-  }
-  const int code = QCoreApplication::exec();
-  // Stopped (SIGTERM, Ctrl+C) with unsaved work: it goes into an autosave, which the next start
-  // of the window offers back.
-  if (store.state().dirty) {
-    if (autosaver.autosaveNow(std::nullopt, true))
-      std::fprintf(stderr, "Harvelo: the unsaved work was autosaved in %s\n",
-                   harv::host::textFromPath(autosaver.folder().dir()).c_str());
-    else
-      std::fprintf(stderr, "Harvelo: %s\n", autosaver.status().get().error.value_or("").c_str());
-  }
-  return code;
+  if (!headless) return runWindow(host, sample);
+  return runHeadless(host, mcp, startupFile, dataFolder);
 }

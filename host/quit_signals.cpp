@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <csignal>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -11,12 +12,27 @@
 #endif
 
 namespace harv::host {
+namespace {
+
+std::function<void()>& handler() {
+  static std::function<void()> h;
+  return h;
+}
+
+// Once: a second signal while the first is handled (a logout sends several) changes nothing.
+void handleOnce() {
+  std::function<void()> h = std::move(handler());
+  handler() = nullptr;
+  if (h) h();
+}
+
+}  // namespace
 
 #ifndef _WIN32
 namespace {
 
 // A signal handler may only do async-signal-safe work: it writes one byte, and the event loop,
-// watching the other end, quits.
+// watching the other end, runs the handler.
 int wakeFds[2] = {-1, -1};
 
 void onSignal(int) {
@@ -27,23 +43,23 @@ void onSignal(int) {
 
 }  // namespace
 
-void quitOnTerminationSignals() {
+void onTerminationSignals(std::function<void()> onSignalDo) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || wakeFds[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, wakeFds) != 0) return;
+  handler() = std::move(onSignalDo);
   auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, app);
   QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
     char byte;
     const ssize_t got = ::read(wakeFds[0], &byte, 1);
     (void)got;
-    QCoreApplication::quit();
+    handleOnce();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
 
 #else
@@ -51,12 +67,12 @@ void quitOnTerminationSignals() {
 namespace {
 void onSignal(int) {
   // Windows runs console handlers on their own thread; a queued call is safe from there.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &handleOnce, Qt::QueuedConnection);
 }
 }  // namespace
 
-void quitOnTerminationSignals() {
+void onTerminationSignals(std::function<void()> onSignalDo) {
+  handler() = std::move(onSignalDo);
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);
 }

@@ -1,10 +1,14 @@
 #pragma once
-// Ending the event loop of a Harvelo without a window.
+// What Harvelo does when the system tells it to end: SIGTERM (a service manager, `kill`, a
+// desktop logout), SIGINT (Ctrl+C) and SIGHUP (the terminal or session went away).
+#include <functional>
 
 namespace harv::host {
 
-// Makes SIGTERM and SIGINT (Ctrl+C) end the running QCoreApplication's event loop normally, so
-// the process leaves with status 0 and its sockets closed. Call after the application exists.
-void quitOnTerminationSignals();
+// Runs `onSignal` on the running QCoreApplication's thread when one of those signals arrives
+// (the handler itself only writes a byte, the one thing a signal handler may safely do). The
+// first signal is handled; `onSignal` is expected to end the event loop. Call once, after the
+// application exists.
+void onTerminationSignals(std::function<void()> onSignal);
 
 }  // namespace harv::host

@@ -8,11 +8,9 @@
 #include "host/data_folder.hpp"
 #include "host/host.hpp"
 #include "host/path_text.hpp"
-#include "workspace/doc/store.hpp"
-#include "workspace/tools/app_tools.hpp"
-#include "workspace/tools/mcp_bridge.hpp"
-#include "workspace/tools/mcp_server.hpp"
 #include "workspace/doc/json_text.hpp"
+#include "workspace/tools/app_server.hpp"
+#include "workspace/tools/workspace.hpp"
 
 namespace harv::host {
 namespace {
@@ -51,23 +49,19 @@ int runToolCommand(const std::vector<std::string>& args, const std::string& vers
   const std::filesystem::path dataFolder = dataFolderPath();
   createDataFolder(dataFolder);
   Host host({dataFolder, std::nullopt, version});
-  installDocumentPasses();
+  Workspace workspace(host, {Workspace::Front::Command, dataFolder});
   // A file project is edited in place (backed up before the first change); a relative path
   // is taken from the working folder.
   std::string target = project;
   if (target != "new" && target != "sample") target = textFromPath(normalPath(pathFromText(target)));
-  ProjectSession session(nullptr, &host);
-  Guide guide;
-  ToolRegistry tools;
-  registerAppTools(tools, session, guide, actionRegistry(), "cli");
+  ProjectSession& session = workspace.tools().session;
   try {
     session.open(target);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "harvelo tool: %s\n", e.what());
     return 1;
   }
-  McpServer server(tools, guide, serverInstructions());
-  const Json reply = server.handleMessage(Json{{"jsonrpc", "2.0"},
+  const Json reply = workspace.tools().server.handleMessage(Json{{"jsonrpc", "2.0"},
                                                {"id", 1},
                                                {"method", "tools/call"},
                                                {"params", {{"name", name}, {"arguments", arguments}}}});

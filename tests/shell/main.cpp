@@ -5,16 +5,17 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "workspace/drawing/drawing_features.hpp"
+#include "workspace/tools/workspace.hpp"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir home;
   qputenv("HARVELO_HOME", (home.path() + "/Harvelo").toUtf8());
-  // As the program does on start: the features' layers and plan drawings are there from the
-  // first project on, whichever test runs alone.
-  harv::registerDrawingFeatures();
+  // As every Workspace does: the features' layers, plan drawings and the model's derived
+  // updates are there from the first project on, whichever test runs alone (several tests
+  // build a store or the tools without a Workspace).
+  harv::Registries::program();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -79,13 +79,13 @@ RecoveryDialog::RecoveryDialog(const RecoveryView& v, QWidget* parent) : QDialog
   layout->addWidget(buttons);
 }
 
-AutosaveDriver::AutosaveDriver(QWidget& window, Store& store, HostCommands& host,
-                               std::filesystem::path dataFolder, QLabel* status)
+AutosaveDriver::AutosaveDriver(QWidget& window, Store& store, HostCommands& host, Autosaver& autosaver,
+                               QLabel* status)
     : QObject(&window),
       window_(window),
       store_(store),
       host_(host),
-      autosaver_(std::make_unique<Autosaver>(store, std::move(dataFolder))),
+      autosaver_(autosaver),
       status_(status) {
   ui_.askRecovery = [this](const RecoveryView& v) -> std::string {
     RecoveryDialog dialog(v, &window_);
@@ -103,38 +103,37 @@ AutosaveDriver::AutosaveDriver(QWidget& window, Store& store, HostCommands& host
 
   timer_ = new QTimer(this);
   timer_->setInterval(AUTOSAVE_EVERY_MS);
-  connect(timer_, &QTimer::timeout, this, [this] { autosaver_->autosaveNow(); });
+  connect(timer_, &QTimer::timeout, this, [this] { autosaver_.autosaveNow(); });
   timer_->start();
   window_.installEventFilter(this);
-  statusListener_ = autosaver_->status().subscribe([this] { showStatus(); });
+  statusListener_ = autosaver_.status().subscribe([this] { showStatus(); });
   showStatus();
 }
 
-AutosaveDriver::~AutosaveDriver() { window_.removeEventFilter(this); }
+AutosaveDriver::~AutosaveDriver() {
+  window_.removeEventFilter(this);
+  autosaver_.status().unsubscribe(statusListener_);  // the autosaver outlives the driver
+}
 
 bool AutosaveDriver::eventFilter(QObject* watched, QEvent* event) {
   // The window losing the user's attention is the moment work is most often left behind.
   if (watched == &window_ &&
       (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
-    autosaver_->autosaveNow();
+    autosaver_.autosaveNow();
   return QObject::eventFilter(watched, event);
 }
 
 void AutosaveDriver::showStatus() {
   if (!status_) return;
-  const BackupState& s = autosaver_->status().get();
+  const BackupState& s = autosaver_.status().get();
   status_->setText(q(backupStatusText(s)));
   status_->setStyleSheet(s.error ? "color: #B00020;" : "");
   status_->setToolTip(s.at && !s.error ? t("Last autosave") : QString());
 }
 
-void AutosaveDriver::saved(const Project& project, const std::string& path) {
-  autosaver_->afterSave(project, path, store_.state().filePath);
-}
+void AutosaveDriver::closing() { autosaver_.autosaveNow(); }
 
-void AutosaveDriver::closing() { autosaver_->autosaveNow(); }
-
-void AutosaveDriver::closed() { autosaver_->discardOpen(); }
+void AutosaveDriver::closed() { autosaver_.discardOpen(); }
 
 std::optional<std::string> AutosaveDriver::readLegacy() const {
   try {
@@ -160,7 +159,7 @@ bool AutosaveDriver::offer(const Recovery& recovery) {
     if (answer == "recover") break;
     if (answer != "discard") return false;
     if (!ui_.confirm(harv::tr("Delete this autosave? The work in it will be lost."))) continue;
-    discardRecovery(autosaver_->folder(), recovery);
+    discardRecovery(autosaver_.folder(), recovery);
     removeLegacy();
     return false;
   }
@@ -177,13 +176,13 @@ bool AutosaveDriver::offer(const Recovery& recovery) {
 
 bool AutosaveDriver::offerAtStartUp() {
   const auto found =
-      findRecovery(autosaver_->folder(), fileModifiedMs, [this] { return readLegacy(); });
+      findRecovery(autosaver_.folder(), fileModifiedMs, [this] { return readLegacy(); });
   return found && offer(*found);
 }
 
 void AutosaveDriver::recoverCommand() {
   const auto found =
-      latestRecovery(autosaver_->folder(), fileModifiedMs, [this] { return readLegacy(); });
+      latestRecovery(autosaver_.folder(), fileModifiedMs, [this] { return readLegacy(); });
   if (!found) {
     ui_.notify(harv::tr("No autosave found."));
     return;

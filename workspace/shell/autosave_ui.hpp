@@ -57,18 +57,17 @@ class AutosaveDriver : public QObject {
     std::function<void()> recovered;
   };
 
-  // Watches `window` for focus loss and hiding, autosaves every 120,000 ms, and shows the
-  // last autosave time (or the error) in `status`.
-  AutosaveDriver(QWidget& window, Store& store, HostCommands& host,
-                 std::filesystem::path dataFolder, QLabel* status = nullptr);
+  // Drives the Workspace's `autosaver` (which must outlive it): watches `window` for focus
+  // loss and hiding, autosaves every 120,000 ms, and shows the last autosave time (or the
+  // error) in `status`.
+  AutosaveDriver(QWidget& window, Store& store, HostCommands& host, Autosaver& autosaver,
+                 QLabel* status = nullptr);
   ~AutosaveDriver() override;
 
   Ui& ui() { return ui_; }
-  Autosaver& autosaver() { return *autosaver_; }
+  Autosaver& autosaver() { return autosaver_; }
   QTimer& timer() { return *timer_; }
 
-  // After every explicit save (ProjectFiles' saved handler); the store's path is still the old one.
-  void saved(const Project& project, const std::string& path);
   // The window closes: a last autosave before the save question ...
   void closing();
   // ... and after it (saved or "Don't save"), the open project's slots go.
@@ -92,7 +91,7 @@ class AutosaveDriver : public QObject {
   QWidget& window_;
   Store& store_;
   HostCommands& host_;
-  std::unique_ptr<Autosaver> autosaver_;
+  Autosaver& autosaver_;
   QTimer* timer_ = nullptr;
   QLabel* status_ = nullptr;
   int statusListener_ = 0;

@@ -21,8 +21,6 @@
 #include <QVBoxLayout>
 
 #include "workspace/doc/i18n.hpp"
-#include "workspace/drawing/drawing_features.hpp"
-#include "workspace/model/doma_levels.hpp"
 #include "workspace/model/levels.hpp"
 #include "workspace/model/stories.hpp"
 #include "workspace/shell/connection_panel.hpp"
@@ -40,11 +38,8 @@
 #include "workspace/shell/plan_canvas.hpp"
 #include "workspace/shell/story_panel.hpp"
 #include "workspace/shell/toolbox_panel.hpp"
-#include "workspace/tools/app_tools.hpp"
-#include "workspace/tools/guide.hpp"
-#include "workspace/tools/mcp_bridge.hpp"
-#include "workspace/tools/mcp_server.hpp"
 #include "workspace/tools/app_server.hpp"
+#include "workspace/tools/workspace.hpp"
 
 namespace harv {
 namespace {
@@ -59,14 +54,6 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   setWindowTitle("Harvelo");
   resize(1280, 820);
 
-  // Interface choices (snapping, module lines, language) are remembered by the Host.
-  storage_ = std::make_unique<HostStorage>(host_);
-  if (auto lang = storage_->get("orlo-ui-lang"); lang && (*lang == "en" || *lang == "ja")) setUiLang(*lang);
-  Store::Options options;
-  options.storage = storage_.get();
-  registerModelUpdates();
-  registerDrawingFeatures();
-  store_ = std::make_unique<Store>(std::move(options));
   SettingsStore::Ui ui;
   ui.confirm = [this](const std::string& text) {
     return QMessageBox::question(this, "Harvelo", q(text), QMessageBox::Ok | QMessageBox::Cancel,
@@ -74,8 +61,13 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
   };
   ui.notify = [this](const std::string& text) { QMessageBox::information(this, "Harvelo", q(text)); };
   ui.later = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
-  settings_ = std::make_unique<SettingsStore>(host_, ui);
-  files_ = std::make_unique<ProjectFiles>(host_, settings_.get());
+  Workspace::Options options;
+  options.front = Workspace::Front::Window;
+  options.ui = ui;
+  workspace_ = std::make_unique<Workspace>(host_, std::move(options));
+  store_ = &workspace_->store();
+  settings_ = &workspace_->settings();
+  files_ = &workspace_->files();
 
   Prompts prompts;
   prompts.askSaveChanges = [this](const std::string& action, const std::string& name) {
@@ -122,12 +114,10 @@ MainWindow::MainWindow(HostCommands& host, QWidget* parent) : QMainWindow(parent
     auto* backup = new QLabel(this);
     backup->setObjectName("autosaveStatus");
     statusBar()->addPermanentWidget(backup);
-    const std::filesystem::path data = host_.call("app_data_dir", Json::object()).get<std::string>();
-    autosave_ = std::make_unique<AutosaveDriver>(*this, *store_, host_, data, backup);
+    autosave_ = std::make_unique<AutosaveDriver>(*this, *store_, host_, workspace_->autosaver(), backup);
     autosave_->ui().busy = prompts.busy;
     autosave_->ui().recovered = [this] { canvas_->fit(); };
-    files_->onSaved([this](const Project& saved, const std::string& path) { autosave_->saved(saved, path); });
-    templates_ = std::make_unique<TemplateCommands>(*store_, *settings_, *commands_, data);
+    templates_ = std::make_unique<TemplateCommands>(*store_, *settings_, *commands_, workspace_->dataFolder());
   }
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(250);
@@ -178,14 +168,12 @@ void MainWindow::startUp(bool sample, bool askFirm) {
   commands_->startUp(autosave_->offerAtStartUp(), sample);
   rebuildFileMenu();
   // Last: AI applications may now reach the open project.
-  mcp_ = std::make_unique<AppServer>(*store_, *files_, host_);
-  bridge_ = std::make_unique<McpBridge>(host_, mcp_->server, [this](const std::string& text) {
+  workspace_->serveTools([this](const std::string& text) {
     if (text.empty())
       statusBar()->clearMessage();
     else
       statusBar()->showMessage(q(text));
   });
-  bridge_->start();
 }
 
 void MainWindow::buildDocks() {
@@ -262,7 +250,7 @@ void MainWindow::refreshPlanBar() {
 void MainWindow::setLanguage(const std::string& lang) {
   if (lang == uiLang()) return;
   setUiLang(lang);
-  storage_->set("orlo-ui-lang", lang);
+  workspace_->storage().set("orlo-ui-lang", lang);
   retranslate();
 }
 
@@ -344,7 +332,7 @@ void MainWindow::buildMenus() {
   }
   QMenu* tools = menuBar()->addMenu(t("Tools"));
   tools->addAction(t("AI connection (MCP)…"), this, [this] {
-    ConnectionPanel panel(host_, mcp_ ? &mcp_->server : nullptr, mcp_ ? &mcp_->link : nullptr, this);
+    ConnectionPanel panel(host_, &workspace_->tools().server, &workspace_->tools().link, this);
     panel.exec();
   });
 }

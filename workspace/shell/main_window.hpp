@@ -27,20 +27,17 @@ class ToolboxPanel;
 class InfoBox;
 class StoryPanel;
 class GridDialog;
-class LocalStorage;
-class ToolRegistry;
-class Guide;
-class McpServer;
-class McpBridge;
 class AutosaveDriver;
 class TemplateCommands;
-struct AppServer;
+class Workspace;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // The Workspace in a window; `host` serves files, dialogs and events.
+  // The Workspace in a window; `host` serves files, dialogs and events. The window builds its
+  // Workspace (the services behind it) as every entry point does, with its dialogs as the
+  // settings' questions.
   explicit MainWindow(HostCommands& host, QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -49,6 +46,7 @@ class MainWindow : public QMainWindow {
   // `askFirm` false leaves out the first-start firm dialog (tests, scripted starts).
   void startUp(bool sample = false, bool askFirm = true);
 
+  Workspace& workspace() { return *workspace_; }
   Store& store();
   DocumentCommands& commands();
   SettingsStore& settings();
@@ -78,13 +76,12 @@ class MainWindow : public QMainWindow {
   void stepStory(int direction);
 
   HostCommands& host_;
-  std::unique_ptr<LocalStorage> storage_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<ProjectFiles> files_;
+  // First: everything below reads its services and goes before it does.
+  std::unique_ptr<Workspace> workspace_;
+  Store* store_ = nullptr;
+  SettingsStore* settings_ = nullptr;
+  ProjectFiles* files_ = nullptr;
   std::unique_ptr<DocumentCommands> commands_;
-  std::unique_ptr<AppServer> mcp_;
-  std::unique_ptr<McpBridge> bridge_;
   std::unique_ptr<AutosaveDriver> autosave_;
   std::unique_ptr<TemplateCommands> templates_;
   PlanCanvas* canvas_ = nullptr;

@@ -5,16 +5,18 @@
 namespace harv {
 namespace {
 
-ToolRegistry& registered(ToolRegistry& tools, ProjectSession& session, const Guide& guide) {
-  registerAppTools(tools, session, guide);
+ToolRegistry& registered(ToolRegistry& tools, ProjectSession& session, const Guide& guide,
+                         const ActionRegistry& actions, bool live) {
+  registerAppTools(tools, session, guide, actions, live ? "app" : "cli");
   return tools;
 }
 
 }  // namespace
 
-AppServer::AppServer(Store& store, ProjectFiles& files, HostCommands& host)
+AppServer::AppServer(Store& store, ProjectFiles& files, HostCommands& host, const ActionRegistry& actions,
+                     bool live)
     : link(store, files, host),
-      session(&link, &host),
-      server(registered(tools, session, guide), guide, serverInstructions()) {}
+      session(live ? &link : nullptr, &host),
+      server(registered(tools, session, guide, actions, live), guide, serverInstructions()) {}
 
 }  // namespace harv

@@ -7,8 +7,6 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/doc/text.hpp"
-#include "workspace/drawing/drawing_features.hpp"
-#include "workspace/model/doma_levels.hpp"
 #include "workspace/tools/answer_format.hpp"
 
 namespace harv {
@@ -59,11 +57,7 @@ bool StoreLink::isOpenFile(const std::string& path) {
 
 // ---- the session ----
 
-ProjectSession::ProjectSession(AppLink* link, HostCommands* io) : link_(link), io_(io) {
-  // Its stores (and the window's) run the model's derived updates.
-  registerModelUpdates();
-  registerDrawingFeatures();
-}
+ProjectSession::ProjectSession(AppLink* link, HostCommands* io) : link_(link), io_(io) {}
 ProjectSession::~ProjectSession() = default;
 
 const Project& ProjectSession::project() {
@@ -116,6 +110,8 @@ std::string ProjectSession::placeSentence() const {
 void ProjectSession::loadLocal(Project project, Mode mode, std::optional<std::string> path) {
   Store::Options options;
   options.initial = std::move(project);
+  options.features = features;
+  options.derived = derived;
   local_ = std::make_unique<Store>(std::move(options));
   mode_ = mode;
   path_ = std::move(path);

@@ -102,6 +102,10 @@ class ProjectSession {
   std::function<std::string(const Project&)> modelCheck;
   // Ids of new elements.
   NewId newId = workspaceIds().fn();
+  // The registries of the session's own stores (file and memory projects); null: the
+  // program's. The Workspace hands in its own.
+  FeatureRegistry* features = nullptr;
+  DerivedUpdates* derived = nullptr;
 
  private:
   struct Entry {
