@@ -74,6 +74,7 @@ Json wall(const std::string& id, const std::string& story, Json top) {
   w.ref.clear();
   Json element = harv::newWallElement(w);
   element["top"] = std::move(top);  // as the test gives it, odd ones included
+  element.erase("bottomOffset");     // a wall that has never been seated on the frame
   return element;
 }
 

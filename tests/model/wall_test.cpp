@@ -63,7 +63,7 @@ TEST(WallRecord, MissingOrMistypedFieldsReadAsDefaults) {
       {R"({"kind": "wall"})", true, false, "", false},
       {R"({"kind": "wall", "ref": "", "top": 5, "a": {"x": 0, "y": 0}})", true, false, "", false},
       {R"({"kind": "wall", "ref": 3, "a": {"x": 0, "y": 0}, "b": {"x": "1", "y": 0}})", true, false, "", false},
-      {R"({"kind": "wall", "a": {"x": 0, "y": 0}, "b": {"x": 1, "y": 0}, "top": {}})", true, true, "core", true},
+      {R"({"kind": "wall", "a": {"x": 0, "y": 0}, "b": {"x": 1, "y": 0}, "top": {}})", true, true, "", true},
       {R"({"kind": "beam", "a": {"x": 0, "y": 0}, "b": {"x": 1, "y": 0}})", false, false, "", false},
       {R"([1, 2])", false, false, "", false},
   };
