@@ -12,6 +12,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/normalise.hpp"
 #include "workspace/doc/store.hpp"
+#include "workspace/model/model_features.hpp"
 
 // Live heap bytes, counted by replacing the global allocation functions.
 namespace {
@@ -71,6 +72,8 @@ Json window(const std::string& id, const std::string& wallId, int n) {
 // section marker, and grid axes attached to some walls. Normalised, so the automatic
 // markers exist and are refitted on every edit.
 harv::Project house(int elements) {
+  // The index hooks and the updates that follow the walls (attached axes, automatic markers).
+  harv::registerModelFeatures();
   harv::Project p = harv::emptyProject();
   const int rooms = elements / 3;
   const int perRow = 30;

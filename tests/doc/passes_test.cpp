@@ -264,9 +264,7 @@ TEST(Normalise, OnceIsEnough) {
   EXPECT_EQ(once.get("site")["client"], "");
   EXPECT_EQ(once.get("frame"),
             Json::parse(R"({"on":true,"dodai":{"w":105,"h":105,"material":"m-timber"}})"));
-  EXPECT_TRUE(once.hasElement("mk-S"));
-  EXPECT_TRUE(once.hasElement("mk-auto-sec"));
-  EXPECT_EQ((*once.element("mk-auto-sec"))["name"], "B-B");
+  // (The automatic markers it makes are the building model's: tests/model/wall_followers_test.cpp.)
 }
 
 TEST(Normalise, LaterStepsPlugIntoTheirSlots) {
@@ -301,5 +299,4 @@ TEST(Passes, AFileIsRepairedThenNormalisedOnReading) {
   harv::setProjectLoadPasses({});
   EXPECT_EQ(parsed.repairs, std::vector<std::string>{"dropped window W2 (its wall is missing)"});
   EXPECT_EQ(parsed.project.get("stories")[0]["height"], 2850);
-  EXPECT_TRUE(parsed.project.hasElement("mk-S"));  // normalised: the wall got its elevations
 }

@@ -247,6 +247,11 @@ TEST_F(StoreFixture, DeletingAWallTakesItsOpeningsAndFeatureDependents) {
     return out;
   };
   registry.add(runs);
+  // Doors and windows are hosted by the element their `wall` names.
+  harv::Feature hosted;
+  hosted.kinds = {"door", "window"};
+  hosted.indexHost = [](const Json& el) { return el.value("wall", std::string()); };
+  registry.add(hosted);
   add(wall("w1", 0, 0, 3640, 0));
   add(wall("w2", 0, 0, 0, 2730));
   add(opening("o1", "door", "w1", "D1"));
@@ -265,7 +270,7 @@ TEST_F(StoreFixture, DeletingAWallTakesItsOpeningsAndFeatureDependents) {
 
   store.undo();
   EXPECT_EQ(store.project().toJson(), before);  // every element back, in its place
-  EXPECT_EQ(store.index().openingsOf("w1").size(), 2u);
+  EXPECT_EQ(store.index().hostedBy("w1").size(), 2u);
 
   store.remove({"o3", "w2"});
   EXPECT_EQ(store.state().past.back().label, "Delete 2 elements");
@@ -413,124 +418,7 @@ TEST_F(StoreFixture, CommittedPatchesAreOneStep) {
 }
 
 // ---- derived updates ----
-
-TEST_F(StoreFixture, AttachedAxesFollowTheirElement) {
-  add(wall("w1", 0, 0, 0, 3640));
-  ASSERT_TRUE(store.apply("Attach axis", [](Draft& d) {
-    d.edit("grid", [](Json& g) {
-      g["axes"].push_back(Json{{"id", "g1"},
-                               {"name", "X1"},
-                               {"dir", "x"},
-                               {"pos", 0},
-                               {"attach", {{"el", "w1"}, {"ref", "axis"}}}});
-      g["axes"].push_back(Json{{"id", "g2"},
-                               {"name", "Y1"},
-                               {"dir", "y"},
-                               {"pos", 0},
-                               {"attach", {{"el", "w1"}, {"ref", "axis"}}}});
-      g["sets"] = Json::array(
-          {Json{{"id", "gs1"}, {"name", "R"}, {"origin", {{"x", 100}, {"y", 0}}}, {"angle", 90}}});
-      g["axes"].push_back(Json{{"id", "g3"},
-                               {"name", "R1"},
-                               {"dir", "x"},
-                               {"pos", 0},
-                               {"set", "gs1"},
-                               {"attach", {{"el", "w1"}, {"ref", "axis"}}}});
-    });
-  }));
-  auto axis = [&](int i) { return store.project().get("grid")["axes"][i]; };
-  EXPECT_EQ(axis(0)["pos"], 0);                           // already on the wall: untouched
-  EXPECT_EQ(axis(1)["pos"], 1820);                        // the wall's midpoint across a y axis
-  EXPECT_NEAR(axis(2)["pos"].get<double>(), 1820, 1e-6);  // along u of a set turned 90°
-
-  ASSERT_TRUE(store.apply("Move wall", [](Draft& d) {
-    d.editElement("w1", [](Json& w) {
-      w["a"]["x"] = 910.0000004;
-      w["b"]["x"] = 910.0000004;
-    });
-  }));
-  EXPECT_EQ(axis(0)["pos"], 910);
-  // The step holds the wall and the axis, fine-grained.
-  std::vector<std::string> paths;
-  for (const auto& p : store.state().past.back().patches) paths.push_back(harv::pointerOf(p.path));
-  EXPECT_EQ(paths,
-            (std::vector<std::string>{"/grid/axes/0/pos", "/elements/w1/a/x", "/elements/w1/b/x"}));
-
-  store.remove({"w1"});
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(axis(i).contains("attach"));
-  store.undo();
-  EXPECT_TRUE(axis(0).contains("attach"));
-}
-
-TEST_F(StoreFixture, AutomaticElevationMarkersAreMadeOnceAndFollowTheWalls) {
-  store.load(harv::emptyProject(), std::nullopt, true);
-  add(wall("w1", 0, 0, 9100, 0));
-  add(wall("w2", 9100, 0, 9100, 5460));
-  const auto& elevations = store.index().idsOfKind("elevation");
-  EXPECT_EQ(elevations, (std::set<std::string>{"mk-E", "mk-N", "mk-S", "mk-W"}));
-  // Top: 2F at 3,350 + 2,800 + 4,000.
-  EXPECT_EQ(el("mk-S")["a"], Json::parse(R"({"x":-2000,"y":-4000})"));
-  EXPECT_EQ(el("mk-S")["b"], Json::parse(R"({"x":11100,"y":-4000})"));
-  EXPECT_EQ(el("mk-S")["depth"], 5460 + 8000);
-  EXPECT_EQ(el("mk-S")["zMax"], 10150);
-  EXPECT_EQ(el("mk-S")["story"], "s-1f");
-  EXPECT_EQ(el("mk-S")["layer"], "l-anno");
-  EXPECT_EQ(el("mk-W")["autoFit"], "[-4000,7460,-4000,-2000,17100,-500,10150]");
-  EXPECT_TRUE(store.project().get("autoElevations") == true);
-
-  // The user moves the east marker; a wider house refits the others only.
-  store.apply("Move marker",
-              [](Draft& d) { d.editElement("mk-E", [](Json& m) { m["a"]["x"] = 20000; }); });
-  add(wall("w3", 0, 0, 0, 7280));
-  EXPECT_EQ(el("mk-W")["b"]["y"], -2000);
-  EXPECT_EQ(el("mk-W")["a"]["y"], 9280);
-  EXPECT_EQ(el("mk-E")["a"], Json::parse(R"({"x":20000,"y":-2000})"));
-
-  // Deleted markers are not made again.
-  store.remove({"mk-S", "mk-N", "mk-E", "mk-W"});
-  add(wall("w4", 0, 7280, 9100, 7280));
-  EXPECT_TRUE(store.index().idsOfKind("elevation").empty());
-}
-
-TEST_F(StoreFixture, TheAutomaticSectionCutsThroughTheRoomNearestTheMiddle) {
-  // 9,100 × 5,460 with a partition along x at 3,640: rooms 0…3,640 and 3,640…5,460 along y.
-  store.load(harv::emptyProject(), std::nullopt, true);
-  add(wall("w1", 0, 0, 9100, 0));
-  add(wall("w2", 9100, 0, 9100, 5460));
-  add(wall("w3", 9100, 5460, 0, 5460));
-  add(wall("w4", 0, 5460, 0, 0));
-  add(wall("w5", 0, 3640, 9100, 3640));
-  add(wall("w6", 4550, 3640, 4550, 3900));  // a stub: not across the cut direction
-  Json user = Json{{"id", "mkA"},
-                   {"kind", "section"},
-                   {"story", "s-1f"},
-                   {"layer", "l-anno"},
-                   {"name", "A-A"},
-                   {"a", {{"x", 3000}, {"y", -2000}}},
-                   {"b", {{"x", 3000}, {"y", 7460}}},
-                   {"depth", 6000},
-                   {"zMin", -1000},
-                   {"zMax", 9000}};
-  add(user);
-  const Json& s = el("mk-auto-sec");
-  EXPECT_EQ(s["name"], "B-B");
-  // Gaps 0…3,640 and 3,640…5,460 along y; the first one's centre (1,820) is nearer the middle.
-  EXPECT_EQ(s["a"], Json::parse(R"({"x":-2500,"y":1820})"));
-  EXPECT_EQ(s["b"], Json::parse(R"({"x":11600,"y":1820})"));
-  EXPECT_EQ(s["depth"], 5460 - 1820 + 1500);  // looking north, to the far end
-  EXPECT_EQ(s["zMin"], -1000);
-  EXPECT_EQ(s["zMax"], 9000);
-  EXPECT_TRUE(store.project().get("autoSections") == true);
-
-  // Moving the partition moves the cut; a second user marker is left alone.
-  store.apply("Move wall", [](Draft& d) {
-    d.editElement("w5", [](Json& w) {
-      w["a"]["y"] = 1000;
-      w["b"]["y"] = 1000;
-    });
-  });
-  EXPECT_EQ(el("mk-auto-sec")["a"]["y"], 3230);
-}
+// (The updates that follow the walls are the building model's: tests/model/wall_followers_test.cpp.)
 
 TEST_F(StoreFixture, LaterUpdatesPlugIntoTheirSlots) {
   harv::DerivedUpdates derived;

@@ -9,6 +9,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/drawing/plan_view.hpp"
 #include "workspace/geometry/polygon.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -16,8 +17,9 @@ namespace {
 Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
 Json wall(const std::string& id, const char* story, Point a, Point b, const char* buildUp = "bu-ext01") {
-  return Json{{"id", id},          {"kind", "wall"},     {"story", story}, {"layer", "l-wall-ext"}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", buildUp}, {"ref", "core"}};
+  Wall w = test::wallRecord(id, a, b, story);
+  w.buildUp = buildUp;
+  return newWallElement(w);
 }
 
 Json room(const std::string& id, const char* story, const char* name, Point seed, Json finishes) {

@@ -11,6 +11,7 @@
 #include "workspace/drawing/views.hpp"
 #include "workspace/geometry/polygon.hpp"
 #include "workspace/model/wall_joins.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -18,8 +19,7 @@ namespace {
 Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
 Json wall(const std::string& id, Point a, Point b, const char* story = "s-1f") {
-  return Json{{"id", id},          {"kind", "wall"},          {"story", story}, {"layer", "l-wall-ext"}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", "bu-ext01"}, {"ref", "core"}};
+  return test::wallElement(id, a, b, story);
 }
 
 Json axis(const std::string& id, const std::string& name, char dir, double pos, const std::string& set = {}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workspace/doc/catalogue.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -18,8 +19,7 @@ Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
 // A 4,000 mm EXT-01 wall along +x about its core: 162.5 thick, the outer face 97.5 left of the line.
 Json wall(const char* id, const char* story, double y, Json extra = Json::object()) {
-  Json w{{"id", id},         {"kind", "wall"},   {"story", story},       {"layer", "l-wall-ext"},
-         {"a", pt(0, y)},    {"b", pt(4000, y)}, {"buildUp", "bu-ext01"}, {"ref", "core"}};
+  Json w = test::wallElement(id, {0, y}, {4000, y}, story);
   w.update(extra);
   return w;
 }

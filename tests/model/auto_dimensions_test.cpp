@@ -19,6 +19,7 @@
 #include "workspace/doc/store.hpp"
 #include "workspace/model/doma_levels.hpp"
 #include "workspace/model/element_geometry.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -29,8 +30,9 @@ using testing::pt;
 constexpr double kOut = 97.5;
 
 Json wall(const std::string& id, Point a, Point b) {
-  return Json{{"id", id},          {"kind", "wall"},         {"story", "s-1f"}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", "bu-ext01"}, {"ref", "core"}};
+  Wall w = test::wallRecord(id, a, b);
+  w.layer.clear();
+  return newWallElement(w);
 }
 
 // A 9,100 × 7,280 rectangle of walls, clockwise (outside on the left); the south side is two

@@ -8,6 +8,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/model/rooms.hpp"
 #include "tests/model/plan_records.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -21,8 +22,10 @@ constexpr double kW = 9100, kD = 7280;
 constexpr double kIn = 65;
 
 Json wall(const std::string& id, const char* story, Point a, Point b, const char* buildUp = "bu-ext01") {
-  return Json{{"id", id},          {"kind", "wall"},     {"story", story}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", buildUp}, {"ref", "core"}};
+  Wall w = test::wallRecord(id, a, b, story);
+  w.layer.clear();
+  w.buildUp = buildUp;
+  return newWallElement(w);
 }
 
 Json room(const std::string& id, const char* story, const char* name, Point seed, Json finishes = Json::object()) {

@@ -9,6 +9,7 @@
 #include "tests/model/plan_records.hpp"
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/features.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -30,8 +31,11 @@ Json element(const std::string& id, const char* kind, const char* layer, Json fi
 // A partition (bu-int01: 12.5 + 105 core + 12.5, so its faces lie 65 mm either side of the
 // reference line).
 Json wall(const std::string& id, Point a, Point b, const char* story = "s-1f", const char* ref = "core") {
-  return element(id, "wall", "l-wall-int",
-                 {{"a", pt(a.x, a.y)}, {"b", pt(b.x, b.y)}, {"buildUp", "bu-int01"}, {"ref", ref}}, story);
+  Wall w = test::wallRecord(id, a, b, story ? story : "");
+  w.layer = kInteriorWallLayer;
+  w.buildUp = "bu-int01";
+  w.ref = ref;
+  return newWallElement(w);
 }
 
 Json door(const std::string& id, const char* wallId, double t, double width = 800) {

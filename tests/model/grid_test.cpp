@@ -11,6 +11,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/model/grid_from_walls.hpp"
+#include "tests/wall_records.hpp"
 
 using harv::Json;
 using harv::Point;
@@ -19,14 +20,11 @@ namespace {
 
 Json wall(const std::string& id, Point a, Point b, const std::string& layer = "l-wall-ext",
           const std::string& structure = "load-bearing", const std::string& story = "s-1f") {
-  return Json{{"id", id},
-              {"kind", "wall"},
-              {"story", story},
-              {"a", {{"x", a.x}, {"y", a.y}}},
-              {"b", {{"x", b.x}, {"y", b.y}}},
-              {"buildUp", "bu-ext01"},
-              {"layer", layer},
-              {"structure", structure}};
+  harv::Wall w = harv::test::wallRecord(id, a, b, story);
+  w.layer = layer;
+  w.ref.clear();
+  w.structure = structure;
+  return harv::newWallElement(w);
 }
 
 Json column(const std::string& id, Point at, const std::string& story = "s-1f") {

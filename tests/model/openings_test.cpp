@@ -13,6 +13,7 @@
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/opening_catalog.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -22,14 +23,10 @@ using testing::pt;
 // A 5,000 exterior wall on 1F (FL 500) whose top is 2,850 above FL, so a stacked head may
 // reach 2,730.
 Json wall(const std::string& id = "w1", const char* story = "s-1f", double length = 5000) {
-  return Json{{"id", id},
-              {"kind", "wall"},
-              {"story", story},
-              {"layer", "l-wall-ext"},
-              {"a", pt(0, 0)},
-              {"b", pt(length, 0)},
-              {"buildUp", "bu-ext01"},
-              {"top", {{"mode", "height"}, {"height", 2850}, {"offset", 0}}}};
+  Wall w = test::wallRecord(id, {0, 0}, {length, 0}, story);
+  w.ref.clear();
+  w.top = WallTop{"height", "", 0, 2850, false};
+  return newWallElement(w);
 }
 
 Json opening(const std::string& id, const char* kind, double t, double width, double height,

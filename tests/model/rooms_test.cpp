@@ -12,6 +12,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/geometry/polygon.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 
@@ -41,8 +42,10 @@ constexpr double kInnerW = kW - 2 * kExtIn, kInnerD = kD - 2 * kExtIn;
 Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
 Json wall(const std::string& id, Point a, Point b, const char* buildUp = "bu-ext01") {
-  return Json{{"id", id},          {"kind", "wall"},     {"story", "s-1f"}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", buildUp}, {"ref", "core"}};
+  Wall w = test::wallRecord(id, a, b);
+  w.layer.clear();
+  w.buildUp = buildUp;
+  return newWallElement(w);
 }
 
 Json room(const std::string& id, Point seed, const std::string& number = "") {

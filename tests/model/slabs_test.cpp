@@ -13,6 +13,7 @@
 #include "workspace/doc/sample_house.hpp"
 #include "workspace/geometry/polygon.hpp"
 #include "workspace/model/element_geometry.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -26,8 +27,10 @@ constexpr double kOut = 97.5, kIn = 65;
 
 Json wall(const std::string& id, Point a, Point b, const char* story = "s-1f",
           const char* buildUp = "bu-ext01") {
-  return Json{{"id", id},          {"kind", "wall"},     {"story", story}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", buildUp}, {"ref", "core"}};
+  Wall w = test::wallRecord(id, a, b, story);
+  w.layer.clear();
+  w.buildUp = buildUp;
+  return newWallElement(w);
 }
 
 // A 6,000 × 4,000 rectangle of exterior walls, clockwise (outside on the left), with a

@@ -11,6 +11,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/geometry/segment.hpp"
 #include "workspace/model/snap_index.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -38,9 +39,11 @@ Json element(const std::string& id, const char* kind, Json fields, const char* s
 
 Json wall(const std::string& id, Point a, Point b, const char* ref = "core",
           const char* story = "s-1f") {
-  return element(id, "wall",
-                 {{"a", pt(a.x, a.y)}, {"b", pt(b.x, b.y)}, {"buildUp", "bu-t"}, {"ref", ref}},
-                 story);
+  Wall w = test::wallRecord(id, a, b, story);
+  w.layer.clear();
+  w.buildUp = "bu-t";
+  w.ref = ref;
+  return newWallElement(w);
 }
 
 Json line2d(const std::string& id, Point a, Point b) {

@@ -11,6 +11,7 @@
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/doc/store.hpp"
 #include "workspace/model/levels.hpp"
+#include "tests/wall_records.hpp"
 
 using harv::Draft;
 using harv::Json;
@@ -68,13 +69,13 @@ void expectClearedAndConsistent(const Project& p) {
 }
 
 Json wall(const std::string& id, const std::string& story, Json top) {
-  return Json{{"id", id},
-              {"kind", "wall"},
-              {"story", story},
-              {"layer", "l-wall-ext"},
-              {"a", {{"x", 0}, {"y", 0}}},
-              {"b", {{"x", 3640}, {"y", 0}}},
-              {"top", std::move(top)}};
+  harv::Wall w = harv::test::wallRecord(id, {0, 0}, {3640, 0}, story);
+  w.buildUp.clear();
+  w.ref.clear();
+  Json element = harv::newWallElement(w);
+  element["top"] = std::move(top);  // as the test gives it, odd ones included
+  element.erase("bottomOffset");     // a wall that has never been seated on the frame
+  return element;
 }
 
 Json linkedTop(const std::string& story, double offset) {

@@ -9,6 +9,7 @@
 
 #include "workspace/doc/catalogue.hpp"
 #include "workspace/geometry/polygon.hpp"
+#include "tests/wall_records.hpp"
 
 namespace harv {
 namespace {
@@ -22,8 +23,10 @@ constexpr double kInt = 130;
 Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
 Json wall(const std::string& id, Point a, Point b, const char* buildUp = "bu-ext01") {
-  return Json{{"id", id},          {"kind", "wall"}, {"story", "s-1f"}, {"a", pt(a.x, a.y)},
-              {"b", pt(b.x, b.y)}, {"buildUp", buildUp}, {"ref", "core"}};
+  Wall w = test::wallRecord(id, a, b);
+  w.layer.clear();
+  w.buildUp = buildUp;
+  return newWallElement(w);
 }
 
 Project withWalls(const std::vector<Json>& walls) {

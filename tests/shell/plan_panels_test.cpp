@@ -22,6 +22,7 @@
 #include "workspace/model/stories.hpp"
 #include "workspace/shell/grid_dialog.hpp"
 #include "workspace/shell/story_panel.hpp"
+#include "tests/wall_records.hpp"
 
 using harv::Json;
 
@@ -207,14 +208,10 @@ namespace {
 
 Json wall(const std::string& id, const std::string& story, double x0, double y0, double x1,
           double y1) {
-  return Json{{"id", id},
-              {"kind", "wall"},
-              {"story", story},
-              {"layer", "l-wall-ext"},
-              {"buildUp", "bu-ext01"},
-              {"structure", "load-bearing"},
-              {"a", {{"x", x0}, {"y", y0}}},
-              {"b", {{"x", x1}, {"y", y1}}}};
+  harv::Wall w = harv::test::wallRecord(id, {x0, y0}, {x1, y1}, story);
+  w.ref.clear();
+  w.structure = "load-bearing";
+  return harv::newWallElement(w);
 }
 
 Json column(const std::string& id, const std::string& story, double x, double y) {

@@ -12,6 +12,7 @@
 #include "workspace/doc/store.hpp"
 #include "workspace/shell/plan_canvas.hpp"
 #include "tests/shell/plan_events.hpp"
+#include "tests/wall_records.hpp"
 
 namespace {
 
@@ -24,8 +25,9 @@ Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 Point pointOf(const Json& p) { return {p["x"].get<double>(), p["y"].get<double>()}; }
 
 Json wall(const char* id, Point a, Point b) {
-  return Json{{"id", id},          {"kind", "wall"},    {"story", "s-1f"},       {"layer", "l-wall-ext"},
-              {"a", pt(a.x, a.y)}, {"b", pt(b.x, b.y)}, {"buildUp", "bu-int01"}, {"ref", "core"}};
+  harv::Wall w = harv::test::wallRecord(id, a, b);
+  w.buildUp = "bu-int01";
+  return harv::newWallElement(w);
 }
 
 constexpr auto kCtrl = Qt::ControlModifier;

@@ -5,20 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/action_fixture.hpp"
+#include "tests/wall_records.hpp"
 
 using harv::Json;
 
 namespace {
 
 Json wall(const std::string& id, double ax, double ay, double bx, double by) {
-  return Json{{"id", id},
-              {"kind", "wall"},
-              {"story", "s-1f"},
-              {"a", {{"x", ax}, {"y", ay}}},
-              {"b", {{"x", bx}, {"y", by}}},
-              {"buildUp", "bu-ext01"},
-              {"layer", "l-wall-ext"},
-              {"structure", "load-bearing"}};
+  harv::Wall w = harv::test::wallRecord(id, {ax, ay}, {bx, by});
+  w.ref.clear();
+  w.structure = "load-bearing";
+  return harv::newWallElement(w);
 }
 
 struct GridActions : harv::test::ActionFixture {

@@ -14,6 +14,7 @@
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/tools/app_tools.hpp"
 #include "workspace/tools/arg_checks.hpp"
+#include "tests/wall_records.hpp"
 
 using harv::Json;
 
@@ -46,15 +47,10 @@ struct OpeningTools : harv::test::ActionFixture {
              {"d", 120}});
   }
   static Json wall(const char* id, harv::Point a, harv::Point b, const char* layer) {
-    return Json{{"id", id},
-                {"kind", "wall"},
-                {"story", "s-1f"},
-                {"layer", layer},
-                {"a", pt(a.x, a.y)},
-                {"b", pt(b.x, b.y)},
-                {"buildUp", "bu-ext01"},
-                {"ref", "core"},
-                {"top", {{"mode", "height"}, {"height", 2850}, {"offset", 0}}}};
+    harv::Wall w = harv::test::wallRecord(id, a, b);
+    w.layer = layer;
+    w.top = harv::WallTop{"height", "", 0, 2850, false};
+    return harv::newWallElement(w);
   }
   void put(const Json& element) {
     session.edit("put", [&](harv::Draft& d) {

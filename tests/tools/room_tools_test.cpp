@@ -15,6 +15,7 @@
 #include "workspace/model/rooms.hpp"
 #include "workspace/tools/app_tools.hpp"
 #include "workspace/tools/arg_checks.hpp"
+#include "tests/wall_records.hpp"
 
 using harv::Json;
 
@@ -40,8 +41,9 @@ struct RoomTools : harv::test::ActionFixture {
     put(wall("w4", {9100, 0}, {0, 0}));
   }
   static Json wall(const char* id, harv::Point a, harv::Point b, const char* buildUp = "bu-ext01") {
-    return Json{{"id", id},          {"kind", "wall"},     {"story", "s-1f"}, {"layer", "l-wall-ext"},
-                {"a", pt(a.x, a.y)}, {"b", pt(b.x, b.y)}, {"buildUp", buildUp}, {"ref", "core"}};
+    harv::Wall w = harv::test::wallRecord(id, a, b);
+    w.buildUp = buildUp;
+    return harv::newWallElement(w);
   }
   void put(const Json& element) {
     session.edit("put", [&](harv::Draft& d) {

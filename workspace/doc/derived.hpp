@@ -5,7 +5,8 @@
 // an update fill its slot at start-up, so the store never needs editing to gain one.
 //
 // Updates read the whole model only through a ModelIndex that the store keeps up to date
-// element by element, so an edit costs in proportion to what it changes.
+// element by element, so an edit costs in proportion to what it changes. The index knows no
+// kind: what it keeps of an element (extent, host, reference line) it asks the features.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "workspace/doc/draft.hpp"
+#include "workspace/doc/features.hpp"
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
 #include "workspace/geometry/point.hpp"
@@ -27,20 +29,24 @@ namespace harv {
 // What derived updates need to know about all elements at once, updated per element.
 class ModelIndex {
  public:
-  // Plan extent of walls, slabs and roofs.
-  struct Extent {
-    double x0, y0, x1, y1;
-  };
-  // The walls seen along a unit direction d and its left perpendicular e: the extent of
-  // their ends along d and e, and the positions along d of the midpoints of the walls that
-  // run across d (ends within 50 mm of each other along d).
-  struct WallsAlong {
+  // Plan extent of the elements whose features give one (walls, slabs, roofs).
+  using Extent = PlanExtent;
+  // The reference lines seen along a unit direction d and its left perpendicular e: the
+  // extent of their ends along d and e, and the positions along d of the midpoints of the
+  // lines that run across d (ends within 50 mm of each other along d).
+  struct LinesAlong {
     double dMin, dMax, eMin, eMax;
     const std::multiset<double>* across;
   };
 
-  ModelIndex() = default;
-  explicit ModelIndex(const Project& project) { rebuild(project); }
+  // The features asked are `registry`'s (default: the program's).
+  explicit ModelIndex(const FeatureRegistry* registry = nullptr) : registry_(registry) {}
+  explicit ModelIndex(const Project& project, const FeatureRegistry* registry = nullptr)
+      : registry_(registry) {
+    rebuild(project);
+  }
+  // Asks `registry` from the next update on (the store's own registry).
+  void setFeatures(const FeatureRegistry* registry);
 
   void rebuild(const Project& project);
   // Re-reads the element `id` of `project` (forgets it when absent).
@@ -49,20 +55,27 @@ class ModelIndex {
   std::size_t count(std::string_view kind) const;
   // Ids of the elements of a kind, sorted.
   const std::set<std::string>& idsOfKind(std::string_view kind) const;
-  // Ids of the doors and windows whose `wall` is this id.
-  const std::set<std::string>& openingsOf(std::string_view wall) const;
+  // Ids of the elements hosted by this one (the doors and windows of a wall).
+  const std::set<std::string>& hostedBy(std::string_view host) const;
   std::optional<Extent> planExtent() const;
-  // Empty when there are no walls or d is not a unit vector. The result is cached for the
-  // last direction asked and kept up to date as walls change.
-  std::optional<WallsAlong> wallsAlong(Point d) const;
+  // Empty when there are no reference lines or d is not a unit vector. The result is cached
+  // for the last direction asked and kept up to date as elements change.
+  std::optional<LinesAlong> linesAlong(Point d) const;
 
  private:
   struct Entry {
     std::string kind;
-    std::optional<Extent> extent;  // walls, slabs, roofs
-    std::optional<std::pair<Point, Point>> wall;
-    std::string host;  // the wall of a door or window
+    std::optional<Extent> extent;
+    std::optional<std::pair<Point, Point>> line;
+    std::string host;
   };
+  // The features that fill the index hooks for a kind, looked up once per kind.
+  struct KindHooks {
+    const Feature* extent = nullptr;
+    const Feature* host = nullptr;
+    const Feature* line = nullptr;
+  };
+  const KindHooks& hooksOf(const std::string& kind);
   struct AlongCache {
     bool valid = false;
     Point d;
@@ -71,12 +84,16 @@ class ModelIndex {
 
   void add(const std::string& id, const Entry& e);
   void drop(const std::string& id, const Entry& e);
-  void alongAdd(const std::pair<Point, Point>& wall) const;
-  void alongDrop(const std::pair<Point, Point>& wall) const;
+  void alongAdd(const std::pair<Point, Point>& line) const;
+  void alongDrop(const std::pair<Point, Point>& line) const;
 
+  const FeatureRegistry* registry_ = nullptr;
+  std::unordered_map<std::string, KindHooks> hooks_;
+  std::size_t hooksFor_ = 0;  // the registry's size when hooks_ was filled
   std::unordered_map<std::string, Entry> entries_;
   std::unordered_map<std::string, std::set<std::string>> byKind_;
-  std::unordered_map<std::string, std::set<std::string>> openings_;
+  std::unordered_map<std::string, std::set<std::string>> hosted_;
+  std::set<std::string> lined_;  // the ids of the elements with a reference line
   std::multiset<double> x0_, y0_, x1_, y1_;
   mutable AlongCache along_;
 };
@@ -140,18 +157,8 @@ class DerivedUpdates {
   DerivedUpdate layoutBook_;
 };
 
-// The program's derived updates: "gridAxes" and "autoMarkers" are filled from the start.
+// The program's derived updates, filled by the libraries above (the building model fills
+// "gridAxes", "autoMarkers", … with registerModelUpdates).
 DerivedUpdates& derivedUpdates();
-
-// ---- the updates built here ----
-
-// Grid axes with `attach` follow their wall or beam (midpoint of its reference line) or
-// column (centre), positions rounded to 1e-6 mm; a link to an element that is gone or no
-// longer a wall, beam or column is dropped.
-void followAttachedAxes(DerivedContext& ctx);
-// The automatic elevation markers "mk-S", "mk-N", "mk-E", "mk-W" and the automatic section
-// marker "mk-auto-sec": made once, then refitted while the user has not moved them.
-void autoElevationMarkers(DerivedContext& ctx);
-void autoSectionMarkers(DerivedContext& ctx);
 
 }  // namespace harv

@@ -29,6 +29,11 @@ struct QuantitySink;   // the quantity take-off's row adder (quantities library)
 
 using ElementList = std::vector<const Json*>;
 
+// An element's extent in plan, mm.
+struct PlanExtent {
+  double x0, y0, x1, y1;
+};
+
 // An entry of the action catalogue contributed by a feature.
 struct FeatureAction {
   std::string name;
@@ -82,6 +87,12 @@ struct Feature {
   std::function<std::vector<Polygon>(const Project&, std::string_view story)> slabHoles;
   std::function<std::vector<Polygon>(const Project&, std::string_view story)> ceilingHoles;
   std::function<std::vector<std::string>(const Project&, const std::vector<std::string>& ids)> dependents;
+  // What the store's index keeps of an element, read again whenever the element changes: its
+  // extent in plan (the house's extent, which the automatic markers follow), the element it is
+  // hosted by (deleted with its host) and its reference line (the lines a section cuts across).
+  std::function<std::optional<PlanExtent>(const Json& element)> indexExtent;
+  std::function<std::string(const Json& element)> indexHost;
+  std::function<std::optional<std::pair<Point, Point>>(const Json& element)> indexLine;
   std::vector<FeatureAction> actions;
   std::vector<KindSpec> kindSpecs;
 
@@ -97,6 +108,14 @@ class FeatureRegistry {
   const std::vector<Feature>& features() const { return features_; }
   // The first feature that owns the kind, or nullptr.
   const Feature* featureOf(std::string_view kind) const;
+  // The first feature that owns the kind and fills `hook`, or nullptr: a kind's hooks may come
+  // from the registrations of several layers.
+  template <class Hook>
+  const Feature* withHook(std::string_view kind, Hook Feature::*hook) const {
+    for (const Feature& f : features_)
+      if (f.*hook && f.owns(kind)) return &f;
+    return nullptr;
+  }
   // The elements of a project whose kind the feature owns, in element order.
   ElementList ownElements(const Feature& f, const Project& p) const;
   // Every feature's slab (ceiling) holes of a storey, concatenated.

@@ -307,8 +307,7 @@ Project normaliseProject(const Project& project) {
   guarded(d, "lc-permit", permitComboFix);
   guarded(d, "markers", [&](Draft&) {
     DerivedContext markers(d, index);
-    autoElevationMarkers(markers);
-    autoSectionMarkers(markers);
+    derivedUpdates().run(markers, {"autoMarkers"});
   });
   if (const NormaliseStep* s = slot("layoutBook")) guarded(d, "layoutBook", *s);
   return d.project();

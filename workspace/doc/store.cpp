@@ -158,6 +158,7 @@ Store::Store(Options options) : options_(std::move(options)) {
     }
   }
   if (auto module = storage.get("orlo-module-grid")) state_.showModule = *module != "off";
+  index_.setFeatures(options_.features);
   index_.rebuild(state_.project);
 }
 
@@ -482,13 +483,10 @@ bool Store::remove(const std::vector<std::string>& ids) {
   const std::size_t asked = doomed.size();
   const Json& first = *state_.project.element(doomed.front());
 
-  // Openings go with their walls, then whatever each feature says must go along.
-  for (std::size_t i = 0; i < asked; ++i) {
-    const Json* el = state_.project.element(doomed[i]);
-    const std::string* kind = el ? textOf(*el, "kind") : nullptr;
-    if (!kind || *kind != "wall") continue;
-    for (const std::string& o : index_.openingsOf(doomed[i])) take(o);
-  }
+  // Hosted elements (doors and windows) go with their hosts, then whatever each feature says
+  // must go along.
+  for (std::size_t i = 0; i < asked; ++i)
+    for (const std::string& o : index_.hostedBy(doomed[i])) take(o);
   for (const std::string& id : options_.features->dependents(state_.project, doomed)) take(id);
 
   std::string label;

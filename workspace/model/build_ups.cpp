@@ -12,6 +12,7 @@
 #include "workspace/doc/ids.hpp"
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/model/grid_read.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -121,16 +122,22 @@ std::vector<LayerBand> layerBands(const Json& buildUp, std::string_view ref) {
   return out;
 }
 
-const Json* wallBuildUp(const Project& project, const Json& wall) {
+const Json* wallBuildUp(const Project& project, const Wall& wall) {
+  const std::string& id = wall.buildUp;
   const Json& list = project.get("buildUps");
   if (!list.is_array()) return nullptr;
-  if (const std::string* id = textOf(wall, "buildUp")) {
+  if (!id.empty()) {
     for (const Json& bu : list)
-      if (const std::string* own = textOf(bu, "id"); own && *own == *id && isWallBuildUp(bu)) return &bu;
+      if (const std::string* own = textOf(bu, "id"); own && *own == id && isWallBuildUp(bu)) return &bu;
   }
   for (const Json& bu : list)
     if (bu.is_object() && isWallBuildUp(bu)) return &bu;
   return nullptr;
+}
+
+const Json* wallBuildUp(const Project& project, const Json& wall) {
+  const std::optional<Wall> w = readWall(wall);
+  return wallBuildUp(project, w ? *w : Wall{});
 }
 
 double totalThickness(const Json& buildUp) {
@@ -278,9 +285,10 @@ bool isJudgedBuildUp(const Project& project, const Json& buildUp) {
   const std::string id = textField(buildUp, "id");
   bool used = false, exterior = false;
   project.forEachElement([&](const Json& el) {
-    if (textField(el, "kind") != "wall" || textField(el, "buildUp") != id) return;
+    const std::optional<Wall> wall = readWall(el);
+    if (!wall || wall->buildUp != id) return;
     used = true;
-    if (textField(el, "layer") == "l-wall-ext") exterior = true;
+    if (wall->layer == kExteriorWallLayer) exterior = true;
   });
   if (used) return exterior;
   return !buildUpCode(textField(buildUp, "name")).starts_with("INT");

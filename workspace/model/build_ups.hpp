@@ -10,6 +10,7 @@
 #include "workspace/doc/draft.hpp"
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -33,6 +34,7 @@ std::vector<LayerBand> layerBands(const Json& buildUp, std::string_view ref);
 
 // The build-up a wall is drawn with: its own when it exists and is a wall build-up, else the
 // project's first wall build-up, else none (the wall is then a plain 120 mm wall).
+const Json* wallBuildUp(const Project& project, const Wall& wall);
 const Json* wallBuildUp(const Project& project, const Json& wall);
 
 // Total thickness; the framing fraction of a layer: min(1, width / spacing + extraPct / 100),

@@ -8,6 +8,7 @@
 #include "workspace/model/auto_dimensions.hpp"
 #include "workspace/model/levels.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/model/model_features.hpp"
 
 namespace harv {
 namespace {
@@ -44,6 +45,7 @@ void followDomaLevels(DerivedContext& ctx) {
 void registerModelUpdates() {
   static std::once_flag once;
   std::call_once(once, [] {
+    registerModelFeatures();
     derivedUpdates().fill("floorFinish", followDomaLevels);
     registerAutoDimensionUpdate();
   });

@@ -10,6 +10,7 @@
 #include "workspace/doc/record_fields.hpp"
 #include "workspace/model/build_ups.hpp"
 #include "workspace/model/grid_read.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -81,17 +82,20 @@ BuildUpThicknesses buildUpThicknesses(const Project& project) {
   return out;
 }
 
-FaceOffsets faceOffsets(const Json& wall, const BuildUpThicknesses& buildUps) {
+FaceOffsets faceOffsets(const Wall& wall, const BuildUpThicknesses& buildUps) {
   BuildUpThickness t{kDefaultWallThickness, kDefaultWallThickness / 2};
-  const std::string* id = textOf(wall, "buildUp");
-  auto it = id ? buildUps.byId.find(*id) : buildUps.byId.end();
+  auto it = buildUps.byId.find(wall.buildUp);
   const std::optional<BuildUpThickness> chosen =
       it != buildUps.byId.end() ? std::optional(it->second) : buildUps.fallback;
   if (chosen && chosen->total > 0) t = *chosen;
-  const std::string ref = textField(wall, "ref");
-  if (ref == "outside") return {0, t.total};
-  if (ref == "inside") return {t.total, 0};
+  if (wall.ref == "outside") return {0, t.total};
+  if (wall.ref == "inside") return {t.total, 0};
   return {t.refOffset, t.total - t.refOffset};
+}
+
+FaceOffsets faceOffsets(const Json& wall, const BuildUpThicknesses& buildUps) {
+  const std::optional<Wall> w = readWall(wall);
+  return faceOffsets(w ? *w : Wall{}, buildUps);
 }
 
 std::vector<std::pair<Point, Point>> WallGeometry::faceLines() const {
@@ -108,11 +112,15 @@ std::vector<Point> WallGeometry::openingBox(double t, double width) const {
   return {c - half + out, c + half + out, c + half - in, c - half - in};
 }
 
+std::optional<WallGeometry> wallGeometry(const Wall& wall, const BuildUpThicknesses& buildUps) {
+  if (!wall.hasEnds()) return std::nullopt;
+  const Point d = unit(*wall.b - *wall.a);
+  return WallGeometry{*wall.a, *wall.b, d, leftPerpendicular(d), faceOffsets(wall, buildUps)};
+}
+
 std::optional<WallGeometry> wallGeometry(const Json& wall, const BuildUpThicknesses& buildUps) {
-  auto a = gridread::point(wall, "a"), b = gridread::point(wall, "b");
-  if (!a || !b) return std::nullopt;
-  const Point d = unit(*b - *a);
-  return WallGeometry{*a, *b, d, leftPerpendicular(d), faceOffsets(wall, buildUps)};
+  const std::optional<Wall> w = readWall(wall);
+  return w ? wallGeometry(*w, buildUps) : std::nullopt;
 }
 
 std::vector<Point> columnCorners(const Json& column, Point at) {

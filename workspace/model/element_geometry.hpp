@@ -13,6 +13,7 @@
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
 #include "workspace/geometry/point.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -74,6 +75,8 @@ struct FaceOffsets {
   double right = 60;
 };
 
+FaceOffsets faceOffsets(const Wall& wall, const BuildUpThicknesses& buildUps);
+// The same for a wall element (a plain 120 mm wall about its core for anything else).
 FaceOffsets faceOffsets(const Json& wall, const BuildUpThicknesses& buildUps);
 
 // A wall's reference line and faces.
@@ -97,7 +100,8 @@ struct WallGeometry {
   std::vector<Point> openingBox(double t, double width) const;
 };
 
-// The geometry of a wall record; nothing without both ends.
+// The geometry of a wall; nothing without both ends (or for an element that is no wall).
+std::optional<WallGeometry> wallGeometry(const Wall& wall, const BuildUpThicknesses& buildUps);
 std::optional<WallGeometry> wallGeometry(const Json& wall, const BuildUpThicknesses& buildUps);
 
 // The corners of a column `w` × `d` turned by `angle`° about `at`, once round; none without

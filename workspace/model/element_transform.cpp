@@ -13,6 +13,7 @@
 #include "workspace/model/element_edit.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid_read.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 namespace {
@@ -200,14 +201,13 @@ void transformElements(Draft& draft, const std::vector<std::string>& ids, const 
       continue;
     }
     draft.editElement(id, [&](Json& e) { mapElement(e, mapPoint, rotateDeg, mirrored); });
-    if (kind != "wall") continue;
+    const std::optional<Wall> wall = readWall(*draft.element(id));
+    if (!wall) continue;
     walls.push_back(id);
     if (!mirrored) continue;
     // The wall now runs the other way: its openings count from the other end.
-    const Json& wall = *draft.element(id);
-    const auto a = point(wall, "a"), b = point(wall, "b");
-    if (!a || !b) continue;
-    const double length = distance(*a, *b);
+    if (!wall->hasEnds()) continue;
+    const double length = wall->length();
     for (const std::string& o : openingsOfWall(draft.project(), id))
       draft.editElement(o, [&](Json& e) {
         if (auto t = number(e, "t")) e["t"] = mmRounded(length - *t);

@@ -11,6 +11,7 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/doc/text.hpp"
 #include "workspace/model/grid_read.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -178,9 +179,8 @@ struct OnAxisShape {
   double tolerance;
 };
 
-double buildUpThickness(const Project& project, const Json& wall) {
-  const std::string* bu = text(wall, "buildUp");
-  const Json* record = bu ? findById(project, "buildUps", *bu) : nullptr;
+double buildUpThickness(const Project& project, const Wall& wall) {
+  const Json* record = wall.buildUp.empty() ? nullptr : findById(project, "buildUps", wall.buildUp);
   if (!record || !record->contains("layers") || !(*record)["layers"].is_array()) return 120;
   double t = 0;
   for (const Json& layer : (*record)["layers"]) t += number(layer, "thickness").value_or(0);
@@ -196,7 +196,7 @@ std::vector<OnAxisShape> shapesOnStories(const Project& project) {
     if (*kind == "wall" || *kind == "beam") {
       auto a = point(el, "a"), b = point(el, "b");
       if (!a || !b || distance(*a, *b) < 1) return;
-      const double tol = *kind == "wall" ? buildUpThickness(project, el) + 30
+      const double tol = *kind == "wall" ? buildUpThickness(project, *readWall(el)) + 30
                                          : number(el, "w").value_or(120) / 2 + 30;
       out.push_back({*story, *a, *b, tol});
     } else if (*kind == "column") {
@@ -623,12 +623,11 @@ std::string deleteGridSet(Draft& draft, std::string_view setId) {
 }
 
 GridAdded editPlaneFromWall(Draft& draft, std::string_view wallId, const NewId& newId) {
-  const Json* wall = wallId.empty() ? nullptr : draft.element(wallId);
-  const std::string* kind = wall ? text(*wall, "kind") : nullptr;
-  auto a = wall ? point(*wall, "a") : std::nullopt;
-  auto b = wall ? point(*wall, "b") : std::nullopt;
-  if (!kind || *kind != "wall" || !a || !b || distance(*a, *b) < 1)
+  const Json* element = wallId.empty() ? nullptr : draft.element(wallId);
+  const std::optional<Wall> wall = element ? readWall(*element) : std::nullopt;
+  if (!wall || !wall->hasEnds() || wall->length() < 1)
     refuse(tr("Select a wall first: the grid takes its angle and its start point as origin."));
+  const std::optional<Point> a = wall->a, b = wall->b;
   const double angle = std::round(degrees(std::atan2(b->y - a->y, b->x - a->x)) * 1e6) / 1e6;
   std::string id;
   const Json& grid = draft.get("grid");
@@ -658,8 +657,7 @@ GridAdded editPlaneFromWall(Draft& draft, std::string_view wallId, const NewId& 
 std::string gridFromSelectedWall(Store& store, const NewId& newId) {
   std::string wallId;
   for (const std::string& id : store.state().selection)
-    if (const Json* el = store.project().element(id);
-        el && text(*el, "kind") && *text(*el, "kind") == "wall") {
+    if (const Json* el = store.project().element(id); el && isWall(*el)) {
       wallId = id;
       break;
     }

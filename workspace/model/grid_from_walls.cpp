@@ -10,6 +10,7 @@
 #include "workspace/doc/i18n.hpp"
 #include "workspace/model/grid.hpp"
 #include "workspace/model/grid_read.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -22,7 +23,8 @@ constexpr double kMergeMm = 30;
 // Walls within this of a direction share it.
 constexpr double kAngleTolerance = 1;
 
-struct Wall {
+// A wall that places an axis: its id and reference line.
+struct AxisWall {
   std::string id;
   Point a, b;
   double length;
@@ -31,12 +33,12 @@ struct Wall {
 struct Group {
   bool main = false;
   double angle = 0;  // folded into −45…45°
-  std::vector<Wall> walls;
+  std::vector<AxisWall> walls;
 };
 
 struct Line {
   double pos;
-  const Wall* wall;
+  const AxisWall* wall;
 };
 
 // The direction of a→b in degrees, folded into −45…45°: directions a quarter turn apart
@@ -65,32 +67,28 @@ const Json& axesIn(const Json& grid) {
 
 bool isAuto(const Json& record) { return record.contains("auto") && record["auto"] == true; }
 
-std::vector<Wall> candidateWalls(const Project& project) {
+std::vector<AxisWall> candidateWalls(const Project& project) {
   const double module = [&] {
     const auto m = number(project.get("grid"), "module");
     return m && *m > 0 ? *m : 910.0;
   }();
-  std::vector<Wall> out;
-  project.forEachElement([&](const Json& el) {
-    const std::string* kind = text(el, "kind");
-    if (!kind || *kind != "wall") return;
-    auto a = point(el, "a"), b = point(el, "b");
-    if (!a || !b) return;
-    const double len = distance(*a, *b);
-    const std::string* layer = text(el, "layer");
-    const std::string* structure = text(el, "structure");
-    const bool exterior = layer && *layer == "l-wall-ext" && len > 1;
-    const bool bearing = structure && *structure == "load-bearing" && len >= 2 * module - 1;
-    if (exterior || bearing) out.push_back({*text(el, "id"), *a, *b, len});
-  });
+  std::vector<AxisWall> out;
+  for (const JsonPtr& el : project.elements()) {
+    const std::shared_ptr<const Wall> wall = wallOf(el);
+    if (!wall || !wall->hasEnds()) continue;
+    const double len = wall->length();
+    const bool exterior = wall->layer == kExteriorWallLayer && len > 1;
+    const bool bearing = wall->structure == "load-bearing" && len >= 2 * module - 1;
+    if (exterior || bearing) out.push_back({wall->id, *wall->a, *wall->b, len});
+  }
   std::stable_sort(out.begin(), out.end(),
-                   [](const Wall& x, const Wall& y) { return x.length > y.length; });
+                   [](const AxisWall& x, const AxisWall& y) { return x.length > y.length; });
   return out;
 }
 
-std::vector<Group> groupByDirection(const std::vector<Wall>& walls) {
+std::vector<Group> groupByDirection(const std::vector<AxisWall>& walls) {
   std::vector<Group> groups;
-  for (const Wall& w : walls) {
+  for (const AxisWall& w : walls) {
     const double angle = foldedAngle(w.a, w.b);
     const bool main = std::abs(angle) <= kAngleTolerance;
     auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
@@ -141,7 +139,7 @@ std::string setForGroup(Draft& draft, const Group& group, const NewId& newId,
 
   const GridFrame rotated{Point{}, group.angle};
   Point lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  for (const Wall& w : group.walls)
+  for (const AxisWall& w : group.walls)
     for (Point p : {w.a, w.b}) {
       const Point s = rotated.toSet(p);
       lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
@@ -235,7 +233,7 @@ std::string gridFromWalls(Draft& draft, const GridFromWalls& options, const NewI
 
     // 5. A line per wall in the set's frame, merged within 30 mm.
     std::vector<Line> xs, ys;
-    for (const Wall& w : group.walls) {
+    for (const AxisWall& w : group.walls) {
       const Point sa = frame.toSet(w.a), sb = frame.toSet(w.b);
       if (std::abs(sb.x - sa.x) >= std::abs(sb.y - sa.y))
         ys.push_back({(sa.y + sb.y) / 2, &w});

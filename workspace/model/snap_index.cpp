@@ -9,6 +9,7 @@
 #include "workspace/geometry/segment.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid_read.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 namespace {
@@ -30,7 +31,7 @@ std::string_view textOf(const Json& record, std::string_view key) {
 }
 
 // A wall with the snap owner it was filed under.
-struct Wall : WallGeometry {
+struct PlacedWall : WallGeometry {
   SnapOwner owner = kNoOwner;
 };
 
@@ -72,7 +73,7 @@ class ElementSnaps {
   std::vector<SnapIndexLine> lines_;
 };
 
-void addWall(ElementSnaps& s, const Wall& w) {
+void addWall(ElementSnaps& s, const PlacedWall& w) {
   s.point(w.a, SnapPointKind::End);
   s.point(w.b, SnapPointKind::End);
   if (distance(w.a, w.b) < kSamePoint) return;
@@ -87,7 +88,7 @@ void addWall(ElementSnaps& s, const Wall& w) {
 }
 
 // A door or window: its jambs on the reference line and on both faces, its centre.
-void addOpening(ElementSnaps& s, const Json& el, const Wall& w) {
+void addOpening(ElementSnaps& s, const Json& el, const PlacedWall& w) {
   auto t = number(el, "t");
   if (!t) return;
   const double half = std::max(0.0, number(el, "width").value_or(0)) / 2;
@@ -192,20 +193,22 @@ SnapIndex::SnapIndex(const Project& project, std::string_view story) {
   elements_.reserve(elements.size());
   points_.reserve(12 * elements.size());
   lines_.reserve(3 * elements.size());
-  std::vector<Wall> walls;
+  std::vector<PlacedWall> walls;
   std::unordered_map<std::string_view, std::size_t> wallById;
   for (const JsonPtr& el : elements) {
-    if (textOf(*el, "kind") != "wall" || !onStory(*el, story)) continue;
-    auto geometry = wallGeometry(*el, buildUps);
+    if (!onStory(*el, story)) continue;
+    const std::shared_ptr<const Wall> wall = wallOf(el);
+    if (!wall) continue;
+    auto geometry = wallGeometry(*wall, buildUps);
     if (!geometry) continue;
     wallById[textOf(*el, "id")] = walls.size();
-    walls.push_back(Wall{*geometry});
+    walls.push_back(PlacedWall{*geometry});
   }
   for (const JsonPtr& el : elements) {
     const std::string_view kind = textOf(*el, "kind"), id = textOf(*el, "id");
     if (id.empty() || !onStory(*el, story)) continue;
     ElementSnaps s;
-    if (kind == "wall") {
+    if (kind == kWallKind) {
       if (auto it = wallById.find(id); it != wallById.end()) {
         walls[it->second].owner = ownerOf(id);
         addWall(s, walls[it->second]);
@@ -236,12 +239,12 @@ SnapIndex::SnapIndex(const Project& project, std::string_view story) {
     return x->point;
   };
   for (std::size_t i = 0; i < walls.size(); ++i) {
-    const Wall& w = walls[i];
+    const PlacedWall& w = walls[i];
     const double reach =
         distance(w.a, w.b) / 2 + kCrossingReach + std::max(w.faces.left, w.faces.right);
     for (SpatialIndex::Id j : near.queryNear((w.a + w.b) / 2, reach)) {
       if (static_cast<std::size_t>(j) <= i) continue;
-      const Wall& o = walls[static_cast<std::size_t>(j)];
+      const PlacedWall& o = walls[static_cast<std::size_t>(j)];
       auto x = crossing(w.a, w.b, o.a, o.b);
       if (!x) continue;
       const SnapOwner wo = w.owner, oo = o.owner;

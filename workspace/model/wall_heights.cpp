@@ -7,6 +7,7 @@
 #include "workspace/geometry/point.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -14,16 +15,10 @@ namespace {
 
 double storyFl(const Json* story) { return story ? storyElevation(*story) : 0; }
 
-const Json& topOf(const Json& wall) {
-  static const Json kNone = Json::object();
-  auto it = wall.find("top");
-  return it != wall.end() && it->is_object() ? *it : kNone;
-}
-
-double wallLength(const Json& wall) {
-  const auto a = wall.contains("a") ? readPoint(wall["a"]) : std::nullopt;
-  const auto b = wall.contains("b") ? readPoint(wall["b"]) : std::nullopt;
-  return a && b ? distance(*a, *b) : 0;
+// Any record reads as a wall here (the heights of a wall element being edited).
+Wall wallRecord(const Json& element) {
+  std::optional<Wall> wall = readWall(element);
+  return wall ? std::move(*wall) : Wall{};
 }
 
 // The roofs over a wall, as spans along it with their lowest underside. Roofs are not part
@@ -44,26 +39,28 @@ double undersideAt(const std::vector<TopPoint>& pts, double along) {
 
 }  // namespace
 
-double wallBottom(const Project& project, const Json& wall) {
-  return storyFl(findStory(project, textField(wall, "story"))) + numberField(wall, "bottomOffset", 0);
+double wallBottom(const Project& project, const Json& element) {
+  const Wall wall = wallRecord(element);
+  return storyFl(findStory(project, wall.story)) + wall.bottomOffset;
 }
 
-std::vector<TopPoint> wallTopProfile(const Project& project, const Json& wall) {
-  const std::string storyId = textField(wall, "story");
+std::vector<TopPoint> wallTopProfile(const Project& project, const Json& element) {
+  const Wall wall = wallRecord(element);
+  const std::string& storyId = wall.story;
   const Json* story = findStory(project, storyId);
   const double fl = storyFl(story);
-  const Json& top = topOf(wall);
-  const std::string mode = textField(top, "mode");
-  const double offset = numberField(top, "offset", 0);
-  const double height = numberField(top, "height", story ? storyHeight(*story) : 0);
-  const double length = wallLength(wall);
+  const WallTop& top = wall.topOrNone();
+  const std::string& mode = top.mode;
+  const double offset = top.offsetOr0();
+  const double height = top.height.value_or(story ? storyHeight(*story) : 0);
+  const double length = wall.length();
 
   if (mode == "roof")
-    return roofTopProfile(length, fl + numberField(wall, "bottomOffset", 0) + height, offset,
-                          roofSpansOver(project, wall));
+    return roofTopProfile(length, fl + wall.bottomOffset + height, offset,
+                          roofSpansOver(project, element));
   double z = fl + height;
   if (mode == "story") {
-    if (const Json* linked = findStory(project, textField(top, "story")))
+    if (const Json* linked = findStory(project, top.story))
       z = storyElevation(*linked);
     else if (const Json* above = storyAbove(project, storyId))
       z = storyElevation(*above);

@@ -17,6 +17,7 @@
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid_read.hpp"
 #include "workspace/model/snap_index.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -63,7 +64,7 @@ constexpr double kCrossingInside = 2;     // a crossing this near an end is a jo
 constexpr double kEps = 1e-6;
 
 // A wall of the story with its layers placed about the reference line.
-struct Wall {
+struct JoinWall {
   std::string id;
   JsonPtr record;
   Point a, b;
@@ -81,22 +82,20 @@ struct Wall {
   double loFace() const { return bands.back().lo; }
 };
 
-std::optional<Wall> readWall(const Project& project, const JsonPtr& record) {
-  const Json& rec = *record;
-  auto a = gridread::point(rec, "a"), b = gridread::point(rec, "b");
-  if (!a || !b || !isFinite(*a) || !isFinite(*b)) return std::nullopt;
-  Wall w;
-  w.length = distance(*a, *b);
+std::optional<JoinWall> joinWall(const Project& project, const JsonPtr& record, const Wall& wall) {
+  if (!wall.hasEnds() || !isFinite(*wall.a) || !isFinite(*wall.b)) return std::nullopt;
+  const Point a = *wall.a, b = *wall.b;
+  JoinWall w;
+  w.length = distance(a, b);
   if (!(w.length >= kMinWallLength)) return std::nullopt;
-  w.id = textField(rec, "id");
+  w.id = wall.id;
   w.record = record;
-  w.a = *a;
-  w.b = *b;
-  w.d = unit(*b - *a);
+  w.a = a;
+  w.b = b;
+  w.d = unit(b - a);
   w.n = leftPerpendicular(w.d);
-  std::string ref = textField(rec, "ref");
-  if (ref.empty()) ref = "core";
-  if (const Json* bu = wallBuildUp(project, rec)) {
+  const std::string ref = wall.refLine();
+  if (const Json* bu = wallBuildUp(project, wall)) {
     for (LayerBand& band : layerBands(*bu, ref))
       if (band.hi - band.lo > kEps && std::isfinite(band.hi) && std::isfinite(band.lo))
         w.bands.push_back(std::move(band));
@@ -156,7 +155,7 @@ std::optional<Polygon> closingOf(const Seam& seam, double lo, double hi) {
   return out;
 }
 
-std::optional<Closings> closingsOf(const Wall& w, const Seam& seam) {
+std::optional<Closings> closingsOf(const JoinWall& w, const Seam& seam) {
   Closings out;
   for (const LayerBand& band : w.bands) {
     auto c = closingOf(seam, band.lo, band.hi);
@@ -166,7 +165,7 @@ std::optional<Closings> closingsOf(const Wall& w, const Seam& seam) {
   return out;
 }
 
-Closings squareCut(const Wall& w, int e) {
+Closings squareCut(const JoinWall& w, int e) {
   Closings out;
   for (const LayerBand& band : w.bands) out.push_back({w.end(e) + w.n * band.hi, w.end(e) + w.n * band.lo});
   return out;
@@ -178,13 +177,13 @@ double seamLimit(double thickest) { return 4 * thickest + 2000; }
 // One wall's part in a seam: offsets q measured along `m` (the wall's normal, turned toward
 // the other wall's side) from its end point; `sign` turns q back into the wall's offset.
 struct SeamSide {
-  const Wall* w = nullptr;
+  const JoinWall* w = nullptr;
   Point e, u, m;
   double sign = 1;
   std::vector<double> qs;  // every layer boundary, in q
   double qMin = 0, qMax = 0, core0 = 0, core1 = 0;
 
-  SeamSide(const Wall& wall, int end, Point towards) : w(&wall), e(wall.end(end)), u(wall.out(end)) {
+  SeamSide(const JoinWall& wall, int end, Point towards) : w(&wall), e(wall.end(end)), u(wall.out(end)) {
     sign = dot(wall.n, towards) >= 0 ? 1 : -1;
     m = wall.n * sign;
     for (const LayerBand& band : wall.bands) {
@@ -245,7 +244,7 @@ Seam seamFor(const std::vector<SeamStep>& steps, bool xSide, double sign) {
 }
 
 struct EndRef {
-  const Wall* w = nullptr;
+  const JoinWall* w = nullptr;
   int e = 0;
 };
 
@@ -278,7 +277,7 @@ std::optional<Point> bisector(Point u1, Point u2) {
 }
 
 // Each layer line of the end crossed with a line through `node`.
-std::optional<Closings> cutByLine(const Wall& w, int e, Point node, Point dir, double limit) {
+std::optional<Closings> cutByLine(const JoinWall& w, int e, Point node, Point dir, double limit) {
   Closings out;
   const Point u = w.out(e);
   for (const LayerBand& band : w.bands) {
@@ -302,7 +301,7 @@ std::optional<Closings> bisectorCut(EndRef x, EndRef y, Point node) {
 
 // The face a stem's layer of priority `p` stops at: of the first layer of the through wall,
 // counted from the stem's side, whose priority is p or more; the far face when none is.
-double stopFace(const Wall& through, bool stemOnLeft, int p) {
+double stopFace(const JoinWall& through, bool stemOnLeft, int p) {
   const auto& bs = through.bands;
   if (stemOnLeft) {
     for (const LayerBand& b : bs)
@@ -317,7 +316,7 @@ double stopFace(const Wall& through, bool stemOnLeft, int p) {
 // A wall a stem stops at; `half` set for a member of a through pair: only the half from
 // the node along `u` counts.
 struct Stop {
-  const Wall* w = nullptr;
+  const JoinWall* w = nullptr;
   bool half = false;
   Point u;
 };
@@ -329,7 +328,7 @@ std::pair<Point, Point> stopLine(Point u, const Stop& stop, int p) {
   return {f, stop.w->d};
 }
 
-std::optional<Closings> stemCut(const Wall& s, int e, Point node, const std::vector<Stop>& stops) {
+std::optional<Closings> stemCut(const JoinWall& s, int e, Point node, const std::vector<Stop>& stops) {
   const Point u = s.out(e);
   double thickest = s.total;
   for (const Stop& st : stops) thickest = std::max(thickest, st.w->total);
@@ -403,7 +402,7 @@ struct Crossing2 {
 };
 
 struct Topology {
-  std::vector<Wall> walls;
+  std::vector<JoinWall> walls;
   std::vector<Node> nodes;
   std::vector<int> nodeOf;                   // per end; -1 for ends of walls too short to join
   std::vector<std::vector<int>> teeNodes;    // per wall: nodes it runs through or is a pair of
@@ -415,7 +414,7 @@ int findRoot(std::vector<int>& parent, int i) {
   return i;
 }
 
-Box wallBox(const Wall& w, double grow) {
+Box wallBox(const JoinWall& w, double grow) {
   return Box{{std::min(w.a.x, w.b.x) - grow, std::min(w.a.y, w.b.y) - grow},
              {std::max(w.a.x, w.b.x) + grow, std::max(w.a.y, w.b.y) + grow}};
 }
@@ -434,7 +433,7 @@ void classify(Topology& t, const SpatialIndex& index, const std::vector<Column>&
   double bestDist = kNodeTolerance;
   for (auto id : index.queryNear(node.p, kNodeTolerance)) {
     const int wi = static_cast<int>(id);
-    const Wall& w = walls[wi];
+    const JoinWall& w = walls[wi];
     if (w.length <= kNodeTolerance) continue;
     if (std::any_of(node.ends.begin(), node.ends.end(), [&](int e) { return e / 2 == wi; })) continue;
     auto near = nearestOnSegment(node.p, w.a, w.b);
@@ -489,7 +488,7 @@ void classify(Topology& t, const SpatialIndex& index, const std::vector<Column>&
     node.pairMitre = dot(dirOf(node.pair0), dirOf(node.pair1)) > kCollinearCos;
 }
 
-Topology topology(std::vector<Wall> walls, const std::vector<Column>& columns) {
+Topology topology(std::vector<JoinWall> walls, const std::vector<Column>& columns) {
   Topology t;
   t.walls = std::move(walls);
   const int n = static_cast<int>(t.walls.size());
@@ -504,7 +503,7 @@ Topology topology(std::vector<Wall> walls, const std::vector<Column>& columns) {
     return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint32_t>(cy);
   };
   for (int end = 0; end < 2 * n; ++end) {
-    const Wall& w = t.walls[end / 2];
+    const JoinWall& w = t.walls[end / 2];
     if (w.length <= kNodeTolerance) continue;
     const Point p = w.end(end % 2);
     const auto cx = static_cast<std::int64_t>(std::floor(p.x / kNodeTolerance));
@@ -547,12 +546,12 @@ Topology topology(std::vector<Wall> walls, const std::vector<Column>& columns) {
   // Mid-wall crossings.
   t.crossings.resize(n);
   for (int i = 0; i < n; ++i) {
-    const Wall& wi = t.walls[i];
+    const JoinWall& wi = t.walls[i];
     if (wi.length < kCrossingMinLength) continue;
     for (auto id : index.query(wallBox(wi, 0))) {
       const int j = static_cast<int>(id);
       if (j <= i) continue;
-      const Wall& wj = t.walls[j];
+      const JoinWall& wj = t.walls[j];
       if (wj.length < kCrossingMinLength || std::abs(cross(wi.d, wj.d)) < kCrossingMinSine) continue;
       auto c = segmentCrossing(wi.a, wi.b, wj.a, wj.b);
       if (!c) continue;
@@ -587,7 +586,7 @@ class Joiner {
   std::vector<std::vector<Polygon>> crossingPieces(const Crossing2& x) const;
   std::optional<Closings> stemCutAt(const Node& node, int end) const;
   // The strip of the heavy wall a light wall's layer of priority `p` gives way to.
-  std::optional<Polygon> crossingStrip(const Wall& heavy, int p) const;
+  std::optional<Polygon> crossingStrip(const JoinWall& heavy, int p) const;
 
   const Topology& t_;
 };
@@ -599,7 +598,7 @@ Polygon layerPolygon(const Polygon& atA, const Polygon& atB) {
 }
 
 std::optional<Closings> Joiner::stemCutAt(const Node& node, int end) const {
-  const Wall& w = t_.walls[end / 2];
+  const JoinWall& w = t_.walls[end / 2];
   std::vector<Stop> stops;
   if (node.kind == NodeKind::tee) {
     stops.push_back({&t_.walls[node.through], false, {}});
@@ -615,7 +614,7 @@ std::optional<Closings> Joiner::nodeCut(int wi, int e) const {
   const int k = t_.nodeOf[end];
   if (k < 0) return std::nullopt;
   const Node& node = t_.nodes[k];
-  const Wall& w = t_.walls[wi];
+  const JoinWall& w = t_.walls[wi];
   switch (node.kind) {
     case NodeKind::free:
     case NodeKind::post:
@@ -673,7 +672,7 @@ std::vector<int> byAngle(const Topology& t, const Node& node) {
 
 // One wall end closed by the seam toward its counter-clockwise neighbour, the centre and the
 // seam toward its clockwise neighbour (the seams given in the wall's offsets, hi → lo).
-std::optional<Closings> closeBetween(const Wall& w, int e, Seam ccw, Seam cw, Point centre) {
+std::optional<Closings> closeBetween(const JoinWall& w, int e, Seam ccw, Seam cw, Point centre) {
   const double middle = (w.coreHi + w.coreLo) / 2;
   // The counter-clockwise side of an end is its left: the outside at `a`, the inside at `b`.
   Seam& upper = e == 0 ? ccw : cw;
@@ -697,7 +696,7 @@ std::optional<Closings> Joiner::radialCut(const Node& node, int end) const {
   Point centre;
   for (std::size_t i = 0; i < k; ++i) {
     const int ei = order[i], ej = order[(i + 1) % k];
-    const Wall &wi = t_.walls[ei / 2], &wj = t_.walls[ej / 2];
+    const JoinWall &wi = t_.walls[ei / 2], &wj = t_.walls[ej / 2];
     const SeamSide x(wi, ei % 2, leftPerpendicular(wi.out(ei % 2)));
     const SeamSide y(wj, ej % 2, -leftPerpendicular(wj.out(ej % 2)));
     const double mx = (x.core0 + x.core1) / 2, my = (y.core0 + y.core1) / 2;
@@ -712,7 +711,7 @@ std::optional<Closings> Joiner::radialCut(const Node& node, int end) const {
   centre = centre / static_cast<double>(k);
   const std::size_t at = std::find(order.begin(), order.end(), end) - order.begin();
   const std::size_t before = (at + k - 1) % k;
-  const Wall& w = t_.walls[end / 2];
+  const JoinWall& w = t_.walls[end / 2];
   return closeBetween(w, end % 2, seamFor(seams[at], true, signs[at].first),
                       seamFor(seams[before], false, signs[before].second), centre);
 }
@@ -722,12 +721,12 @@ std::optional<Closings> Joiner::radialBisectors(const Node& node, int end) const
   const std::size_t k = order.size();
   const std::size_t at = std::find(order.begin(), order.end(), end) - order.begin();
   const int next = order[(at + 1) % k], prev = order[(at + k - 1) % k];
-  const Wall& w = t_.walls[end / 2];
+  const JoinWall& w = t_.walls[end / 2];
   const int e = end % 2;
   const Point u = w.out(e);
   const double middle = (w.coreHi + w.coreLo) / 2;
   auto side = [&](int other, bool upper) -> std::optional<Seam> {
-    const Wall& o = t_.walls[other / 2];
+    const JoinWall& o = t_.walls[other / 2];
     auto dir = bisector(u, o.out(other % 2));
     if (!dir) return std::nullopt;
     std::vector<double> ts{middle};
@@ -752,7 +751,7 @@ std::optional<Closings> Joiner::radialBisectors(const Node& node, int end) const
 }
 
 std::vector<Polygon> Joiner::stemPieces(int end) const {
-  const Wall& s = t_.walls[end / 2];
+  const JoinWall& s = t_.walls[end / 2];
   const int e = end % 2;
   Closings here = endCut(end / 2, e);
   Closings there = squareCut(s, 1 - e);
@@ -762,7 +761,7 @@ std::vector<Polygon> Joiner::stemPieces(int end) const {
   return out;
 }
 
-std::optional<Polygon> Joiner::crossingStrip(const Wall& heavy, int p) const {
+std::optional<Polygon> Joiner::crossingStrip(const JoinWall& heavy, int p) const {
   const auto& bs = heavy.bands;
   auto left = std::find_if(bs.begin(), bs.end(), [&](const LayerBand& b) { return b.priority >= p; });
   if (left == bs.end()) return std::nullopt;
@@ -772,7 +771,7 @@ std::optional<Polygon> Joiner::crossingStrip(const Wall& heavy, int p) const {
 }
 
 std::vector<std::vector<Polygon>> Joiner::crossingPieces(const Crossing2& x) const {
-  const Wall& light = t_.walls[x.light];
+  const JoinWall& light = t_.walls[x.light];
   const Closings atA = squareCut(light, 0), atB = squareCut(light, 1);
   std::vector<std::vector<Polygon>> out(light.bands.size());
   for (std::size_t i = 0; i < light.bands.size(); ++i) {
@@ -785,7 +784,7 @@ std::vector<std::vector<Polygon>> Joiner::crossingPieces(const Crossing2& x) con
 }
 
 WallShape Joiner::join(int wi) const {
-  const Wall& w = t_.walls[wi];
+  const JoinWall& w = t_.walls[wi];
   const std::size_t nb = w.bands.size();
   const Closings atA = endCut(wi, 0), atB = endCut(wi, 1);
   std::vector<std::vector<Polygon>> clips(nb);
@@ -801,7 +800,7 @@ WallShape Joiner::join(int wi) const {
     const Node& node = t_.nodes[k];
     for (int end : node.ends) {
       if (end / 2 == wi || end == node.pair0 || end == node.pair1) continue;
-      const Wall& s = t_.walls[end / 2];
+      const JoinWall& s = t_.walls[end / 2];
       const std::vector<Polygon> pieces = stemPieces(end);
       for (std::size_t i = 0; i < nb; ++i)
         for (std::size_t j = 0; j < s.bands.size(); ++j)
@@ -814,7 +813,7 @@ WallShape Joiner::join(int wi) const {
         if (auto strip = crossingStrip(t_.walls[x.heavy], w.bands[i].priority)) clips[i].push_back(*strip);
       continue;
     }
-    const Wall& light = t_.walls[x.light];
+    const JoinWall& light = t_.walls[x.light];
     const auto pieces = crossingPieces(x);
     for (std::size_t i = 0; i < nb; ++i)
       for (std::size_t j = 0; j < light.bands.size(); ++j)
@@ -876,14 +875,14 @@ bool sameInputs(const std::vector<JsonPtr>& x, const std::vector<JsonPtr>& y) {
 }
 
 std::shared_ptr<const StoryWalls> computeStoryWalls(const Project& project, std::string_view story) {
-  std::vector<Wall> walls;
+  std::vector<JoinWall> walls;
   std::vector<Column> columns;
   for (const JsonPtr& el : project.elements()) {
     const Json& rec = *el;
     if (textField(rec, "story") != story) continue;
     const std::string kind = textField(rec, "kind");
-    if (kind == "wall") {
-      if (auto w = readWall(project, el)) walls.push_back(std::move(*w));
+    if (const std::shared_ptr<const Wall> wall = kind == kWallKind ? wallOf(el) : nullptr) {
+      if (auto w = joinWall(project, el, *wall)) walls.push_back(std::move(*w));
     } else if (kind == "column" && numberField(rec, "bottomOffset", 0) < kPostMaxBottom) {
       if (auto at = gridread::point(rec, "at")) {
         Polygon outline = columnCorners(rec, *at);
@@ -902,7 +901,7 @@ std::shared_ptr<const StoryWalls> computeStoryWalls(const Project& project, std:
     auto& cache = wallCache[std::string(story)];
     std::unordered_map<std::string, CachedWall> next;
     for (int wi = 0; wi < static_cast<int>(t.walls.size()); ++wi) {
-      const Wall& w = t.walls[wi];
+      const JoinWall& w = t.walls[wi];
       std::vector<JsonPtr> inputs = joinInputs(t, wi, buildUps);
       auto it = cache.find(w.id);
       std::shared_ptr<const WallShape> shape;

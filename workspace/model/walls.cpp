@@ -13,6 +13,7 @@
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/grid_read.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 namespace {
@@ -23,8 +24,8 @@ using gridread::point;
 
 [[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
 
-constexpr const char* kExteriorLayer = "l-wall-ext";
-constexpr const char* kInteriorLayer = "l-wall-int";
+constexpr const char* kExteriorLayer = kExteriorWallLayer;
+constexpr const char* kInteriorLayer = kInteriorWallLayer;
 // Walls closer to parallel than this sine never cross for trimming, intersecting or adjusting.
 constexpr double kParallel = 1e-6;
 
@@ -37,17 +38,20 @@ struct Line {
   double along(Point p) const { return dot(p - a, d); }
 };
 
-std::optional<Line> lineOf(const Json& wall) {
-  auto a = point(wall, "a"), b = point(wall, "b");
-  if (!a || !b || distance(*a, *b) <= 0) return std::nullopt;
-  return Line{*a, *b, unit(*b - *a), distance(*a, *b)};
+std::optional<Line> lineOf(const Wall& wall) {
+  if (!wall.hasEnds() || wall.length() <= 0) return std::nullopt;
+  return Line{*wall.a, *wall.b, unit(*wall.b - *wall.a), wall.length()};
+}
+
+std::optional<Line> lineOf(const Json& element) {
+  const std::optional<Wall> wall = readWall(element);
+  return wall ? lineOf(*wall) : std::nullopt;
 }
 
 // The wall `id` of the draft with its line; refused with `notWall` otherwise.
 Line requireWall(const Draft& draft, std::string_view id, const std::string& notWall) {
   const Json* el = draft.element(id);
-  if (!el || textField(*el, "kind") != "wall") refuse(notWall);
-  auto line = lineOf(*el);
+  auto line = el ? lineOf(*el) : std::nullopt;
   if (!line) refuse(notWall);
   return *line;
 }
@@ -55,13 +59,12 @@ Line requireWall(const Draft& draft, std::string_view id, const std::string& not
 // Sets a wall's ends. Its doors and windows stay where they are in the plan: their position
 // moves by the projection of the move of `a` onto the new line.
 void setEnds(Draft& draft, std::string_view id, Point a, Point b) {
-  const Json& wall = *draft.element(id);
-  const Point oldA = *point(wall, "a");
+  Wall wall = *readWall(*draft.element(id));
+  const Point oldA = *wall.a;
   const Point d = unit(b - a);
-  draft.editElement(id, [&](Json& e) {
-    writePoint(e["a"], a);
-    writePoint(e["b"], b);
-  });
+  wall.a = a;
+  wall.b = b;
+  draft.editElement(id, [&](Json& e) { writeWall(e, wall); });
   const double shift = dot(a - oldA, d);
   if (std::abs(shift) < 1e-9) return;
   for (const std::string& o : openingsOfWall(draft.project(), id))
@@ -177,19 +180,25 @@ std::string cutWall(Draft& draft, std::string_view id, double s0, double s1, con
 
   const CutFields fields = cutFields(wall, s0, s1, line.len);
   std::string added;
+  const Wall record = *readWall(wall);
   if (atStart || atEnd) {
+    Wall cut = record;
+    (atStart ? cut.a : cut.b) = line.at(atStart ? s1 : s0);
     draft.editElement(id, [&](Json& e) {
-      writePoint(e[atStart ? "a" : "b"], line.at(atStart ? s1 : s0));
+      writeWall(e, cut);
       mergeFields(e, atStart ? fields.beyond : fields.before);
     });
   } else {
     added = newId("w");
+    Wall beyond = record, before = record;
+    beyond.id = added;
+    beyond.a = line.at(s1);
+    before.b = line.at(s0);
     Json copy = wall;
-    copy["id"] = added;
-    writePoint(copy["a"], line.at(s1));
+    writeWall(copy, beyond);
     mergeFields(copy, fields.beyond);
     draft.editElement(id, [&](Json& e) {
-      writePoint(e["b"], line.at(s0));
+      writeWall(e, before);
       mergeFields(e, fields.before);
     });
     draft.putElement(std::move(copy));
@@ -212,21 +221,20 @@ std::string cutWall(Draft& draft, std::string_view id, double s0, double s1, con
 // line and more than 1 mm from this wall's ends.
 std::vector<double> crossingsOf(const Project& project, std::string_view id, const Json& wall,
                                 const Line& line) {
-  const std::string story = textField(wall, "story");
+  const std::string story = readWall(wall)->story;
   std::vector<double> out;
-  project.forEachElement([&](const Json& el) {
-    if (textField(el, "kind") != "wall" || textField(el, "id") == id ||
-        textField(el, "story") != story)
-      return;
-    auto other = lineOf(el);
-    if (!other || std::abs(cross(line.d, other->d)) < kParallel) return;
+  for (const JsonPtr& el : project.elements()) {
+    const std::shared_ptr<const Wall> w = wallOf(el);
+    if (!w || w->id == id || w->story != story) continue;
+    auto other = lineOf(*w);
+    if (!other || std::abs(cross(line.d, other->d)) < kParallel) continue;
     auto c = lineCrossing(line.a, line.b, other->a, other->b);
-    if (!c) return;
+    if (!c) continue;
     const double s = c->t * line.len, u = c->u * other->len;
-    if (u < -kWallEndTolerance || u > other->len + kWallEndTolerance) return;
-    if (s <= kWallEndTolerance || s >= line.len - kWallEndTolerance) return;
+    if (u < -kWallEndTolerance || u > other->len + kWallEndTolerance) continue;
+    if (s <= kWallEndTolerance || s >= line.len - kWallEndTolerance) continue;
     out.push_back(s);
-  });
+  }
   std::sort(out.begin(), out.end());
   std::vector<double> merged;
   for (double s : out)
@@ -250,44 +258,52 @@ std::optional<Point> crossingWithLine(const Line& line, Point p, Point q) {
 
 }  // namespace
 
-Json newWallTop(const Project& project, std::string_view story, double height, bool linkTop) {
-  Json top = Json::object();
+WallTop newWallTopRecord(const Project& project, std::string_view story, double height,
+                         bool linkTop) {
+  WallTop top;
   const Json* above = linkTop ? storyAbove(project, story) : nullptr;
-  top["mode"] = above ? "story" : "height";
-  if (above) top["story"] = storyId(*above);
-  top["offset"] = 0;
-  top["height"] = mmRounded(height);
+  top.mode = above ? "story" : "height";
+  if (above) top.story = storyId(*above);
+  top.offset = 0;
+  top.height = std::round(height * 1e6) / 1e6;
   return top;
 }
 
-Json makeWall(const Project& project, std::string_view story, Point a, Point b,
-              const Json& settings, const NewId& newId) {
+Json newWallTop(const Project& project, std::string_view story, double height, bool linkTop) {
+  Wall wall;
+  wall.top = newWallTopRecord(project, story, height, linkTop);
+  return newWallElement(wall)["top"];
+}
+
+Wall newWall(const Project& project, std::string_view story, Point a, Point b,
+             const Json& settings) {
   auto text = [&](const char* key, const char* fallback) {
     const std::string v = textField(settings, key);
     return v.empty() ? std::string(fallback) : v;
   };
-  const std::string buildUp = text("buildUp", "bu-ext01");
-  const Json* record = findById(project, "buildUps", buildUp);
-  const bool interior = isInteriorBuildUp(record ? *record : Json{{"id", buildUp}});
-  const std::string layer = interior ? std::string(kInteriorLayer) : text("layer", kExteriorLayer);
+  Wall wall;
+  wall.story = std::string(story);
+  wall.buildUp = text("buildUp", "bu-ext01");
+  const Json* record = findById(project, "buildUps", wall.buildUp);
+  const bool interior = isInteriorBuildUp(record ? *record : Json{{"id", wall.buildUp}});
+  wall.layer = interior ? std::string(kInteriorLayer) : text("layer", kExteriorLayer);
   auto linkTop = settings.find("linkTop");
   const bool link = linkTop == settings.end() || !linkTop->is_boolean() || linkTop->get<bool>();
-
-  Json wall = Json::object();
-  wall["id"] = newId("w");
-  wall["kind"] = "wall";
-  wall["story"] = std::string(story);
-  wall["layer"] = layer;
-  wall["a"] = pointRecord(a);
-  wall["b"] = pointRecord(b);
-  wall["buildUp"] = buildUp;
-  wall["ref"] = text("ref", "core");
-  wall["bottomOffset"] = 0;
-  wall["top"] = newWallTop(project, story, number(settings, "height").value_or(2850), link);
-  wall["structure"] = layer == kExteriorLayer ? "load-bearing" : "non-bearing";
-  if (const Json& frame = project.get("frame"); frame.is_object() && flagField(frame, "on"))
-    wall["onFrame"] = true;
+  wall.a = a;
+  wall.b = b;
+  wall.ref = text("ref", "core");
+  wall.top = newWallTopRecord(project, story, number(settings, "height").value_or(2850), link);
+  wall.structure = wall.layer == kExteriorLayer ? "load-bearing" : "non-bearing";
+  const Json& frame = project.get("frame");
+  wall.onFrame = frame.is_object() && flagField(frame, "on");
   return wall;
+}
+
+Json makeWall(const Project& project, std::string_view story, Point a, Point b,
+              const Json& settings, const NewId& newId) {
+  Wall wall = newWall(project, story, a, b, settings);
+  wall.id = newId("w");
+  return newWallElement(wall);
 }
 
 std::string splitWall(Draft& draft, std::string_view id, Point at, const NewId& newId) {
@@ -349,8 +365,7 @@ std::string adjustWalls(Draft& draft, const std::vector<std::string>& ids, Point
   std::vector<std::pair<std::string, std::pair<Point, Point>>> changes;
   for (const std::string& id : ids) {
     const Json* el = draft.element(id);
-    if (!el || textField(*el, "kind") != "wall") continue;
-    auto line = lineOf(*el);
+    auto line = el ? lineOf(*el) : std::nullopt;
     if (!line) continue;
     auto p = crossingWithLine(*line, from, to);
     if (!p) continue;
@@ -406,14 +421,13 @@ std::string offsetWalls(Draft& draft, const std::vector<std::string>& ids, doubl
   std::vector<std::pair<std::string, std::pair<Point, Point>>> others;
   if (!copy) {
     for (std::size_t i = 0; i < moved.size(); ++i) {
-      const Json& wall = *draft.element(moved[i].id);
-      const std::string story = textField(wall, "story");
+      const std::string story = readWall(*draft.element(moved[i].id))->story;
       for (const JsonPtr& ptr : draft.project().elements()) {
-        const Json& el = *ptr;
-        const std::string oid = textField(el, "id");
-        if (textField(el, "kind") != "wall" || textField(el, "story") != story) continue;
+        const std::shared_ptr<const Wall> other = wallOf(ptr);
+        if (!other || other->story != story) continue;
+        const std::string& oid = other->id;
         if (std::find(ids.begin(), ids.end(), oid) != ids.end()) continue;
-        auto ol = lineOf(el);
+        auto ol = lineOf(*other);
         if (!ol) continue;
         auto p = crossingWithLine(moved[i].after, ol->a, ol->b);
         if (!p) continue;
@@ -442,11 +456,13 @@ std::string offsetWalls(Draft& draft, const std::vector<std::string>& ids, doubl
   if (shrinks) refuse(tr("Offset: a wall would shrink to nothing — offset by less."));
   for (std::size_t i = 0; i < moved.size(); ++i) {
     if (copy) {
-      Json wall = *draft.element(moved[i].id);
-      wall["id"] = newId("w");
-      writePoint(wall["a"], ends[i].first);
-      writePoint(wall["b"], ends[i].second);
-      draft.putElement(std::move(wall));
+      Json element = *draft.element(moved[i].id);
+      Wall wall = *readWall(element);
+      wall.id = newId("w");
+      wall.a = ends[i].first;
+      wall.b = ends[i].second;
+      writeWall(element, wall);
+      draft.putElement(std::move(element));
       continue;
     }
     setEnds(draft, moved[i].id, ends[i].first, ends[i].second);

@@ -1,5 +1,5 @@
 #pragma once
-// The wall record and the wall editing operations: making a new wall from the Wall tool's
+// The wall editing operations: making a new wall from the Wall tool's
 // settings, splitting, trimming, intersecting, adjusting and offsetting walls.
 //
 // A wall runs from `a` to `b` with its outside on the left. Its doors and windows sit at `t`
@@ -16,6 +16,7 @@
 #include "workspace/doc/json.hpp"
 #include "workspace/doc/project.hpp"
 #include "workspace/geometry/point.hpp"
+#include "workspace/model/wall.hpp"
 
 namespace harv {
 
@@ -27,12 +28,18 @@ inline constexpr double kWallJoinTolerance = 2;
 // The top of a new wall on `story`: linked to the next story above (mode "story", offset 0,
 // `height` kept as the fallback) when `linkTop` is on and there is a story above, otherwise a
 // fixed `height` (mode "height", offset 0).
+WallTop newWallTopRecord(const Project& project, std::string_view story, double height,
+                         bool linkTop);
 Json newWallTop(const Project& project, std::string_view story, double height, bool linkTop);
 
-// A new wall record from `a` to `b` on `story` with the Wall tool's settings (`defaults.wall`:
-// buildUp, ref, layer, height, linkTop). An interior build-up puts it on "l-wall-int";
-// walls on the exterior wall layer are load-bearing, others non-bearing. The record is not
-// added to anything.
+// The record of a new wall from `a` to `b` on `story` with the Wall tool's settings
+// (`defaults.wall`: buildUp, ref, layer, height, linkTop), without an id. An interior build-up
+// puts it on "l-wall-int"; walls on the exterior wall layer are load-bearing, others
+// non-bearing; it stands on the frame when the project's frame is on.
+Wall newWall(const Project& project, std::string_view story, Point a, Point b,
+             const Json& settings);
+
+// The element of `newWall` with a new id. The element is not added to anything.
 Json makeWall(const Project& project, std::string_view story, Point a, Point b,
               const Json& settings, const NewId& newId);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workspace/doc/json.hpp"
+#include "workspace/model/wall_edits.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -38,7 +39,7 @@ inline constexpr std::string_view kLabelStructure = "Structure";
 inline constexpr std::string_view kLabelChangeLayer = "Change layer";
 
 // The shortest wall the length field makes, mm.
-inline constexpr double kMinWallLength = 10;
+inline constexpr double kMinWallLength = kMinTypedWallLength;
 
 class WallInfo : public QWidget {
  public:
@@ -52,8 +53,8 @@ class WallInfo : public QWidget {
   BuildUpPicker* openPicker();
 
  private:
-  void editWalls(std::string_view label, const std::function<void(Json&)>& change,
-                 bool clampOpenings = false);
+  void editWalls(std::string_view label,
+                 const std::function<void(Draft&, const std::vector<std::string>&)>& change);
   void typed(QLineEdit* field, const std::function<void(double)>& use);
   void topChosen();
   void setComputedHeight(double height);

@@ -14,6 +14,7 @@
 #include "workspace/model/doma_levels.hpp"
 #include "workspace/model/openings.hpp"
 #include "workspace/model/rooms.hpp"
+#include "workspace/model/wall.hpp"
 #include "workspace/model/walls.hpp"
 
 namespace harv {
@@ -80,7 +81,7 @@ double storyHeight(const Project& p, const std::string& story) {
   return s ? number(*s, "height", 0) : 0;
 }
 
-// Linked to the story above, else fixed at the story height.
+// Linked to the story above, else fixed at the story height (a column's top is a wall's).
 Json linkedTop(const Project& p, const std::string& story) { return newWallTop(p, story, storyHeight(p, story), true); }
 
 bool frameOn(const Project& p) {
@@ -124,14 +125,18 @@ Json wall(const Project& p, const std::string& story, Json& given) {
   needPoint("wall", given, "b");
   const bool interior = type == "interior" || textField(given, "structure") == "non-bearing";
   Json d = defaultsOf("wall");
-  d["buildUp"] = setting("wall", interior ? "buildUpInterior" : "buildUpExterior");
-  const std::string buildUp = given.contains("buildUp") ? textField(given, "buildUp") : d["buildUp"].get<std::string>();
+  Wall w = wallFieldsOf(d);
+  w.buildUp = setting("wall", interior ? "buildUpInterior" : "buildUpExterior").get<std::string>();
+  writeWall(d, w);
+  const std::string buildUp = given.contains("buildUp") ? textField(given, "buildUp") : w.buildUp;
   const Json* record = findById(p, "buildUps", buildUp);
   const bool interiorLayer = interior || isInteriorBuildUp(buildUp, record ? textField(*record, "name") : "");
   slotLayer(p, d, interiorLayer ? "wall-int" : "wall-ext");
-  d["top"] = linkedTop(p, story);
-  d["structure"] = interior ? "non-bearing" : "load-bearing";
-  if (frameOn(p)) d["onFrame"] = true;
+  w = wallFieldsOf(d);
+  w.top = newWallTopRecord(p, story, storyHeight(p, story), true);
+  w.structure = interior ? "non-bearing" : "load-bearing";
+  w.onFrame = frameOn(p);
+  writeWall(d, w);
   return d;
 }
 

@@ -13,6 +13,8 @@
 #include "workspace/model/build_ups.hpp"
 #include "workspace/model/element_geometry.hpp"
 #include "workspace/model/stories.hpp"
+#include "workspace/model/wall.hpp"
+#include "workspace/model/wall_finishes.hpp"
 #include "workspace/model/walls.hpp"
 #include "workspace/tools/answer_format.hpp"
 #include "workspace/tools/arg_checks.hpp"
@@ -20,9 +22,6 @@
 
 namespace harv {
 namespace {
-
-constexpr const char* kExteriorLayer = "l-wall-ext";
-constexpr const char* kInteriorLayer = "l-wall-int";
 
 const Json* given(const Json& args, const char* key) {
   if (!args.is_object()) return nullptr;
@@ -71,12 +70,13 @@ std::string choice(const Json& args, const char* key, std::initializer_list<cons
 // The top of a new wall: "roof" with `topToRoof`, or on the top story when no height is given
 // (the height where no roof is over it: the given one, else the story height); else linked to
 // the story above without a height, else the fixed height.
-Json addedWallTop(const Project& project, const std::string& story, std::optional<double> height,
-                  bool toRoof) {
+WallTop addedWallTop(const Project& project, const std::string& story, std::optional<double> height,
+                     bool toRoof) {
   const double fallback = height.value_or(storyHeight(requireStoryRecord(project, story)));
-  if (toRoof || (!height && !storyAbove(project, story)))
-    return Json{{"mode", "roof"}, {"offset", 0}, {"height", mmRounded(fallback)}};
-  return newWallTop(project, story, fallback, !height);
+  if (!toRoof && (height || storyAbove(project, story))) return newWallTopRecord(project, story, fallback, !height);
+  WallTop top = newWallTopRecord(project, story, fallback, false);
+  top.mode = "roof";
+  return top;
 }
 
 // ---- wall actions ----
@@ -90,7 +90,7 @@ const NewId& idsOf(const ActionServices& services) {
 const Json& requireWallElement(const Project& project, const Json& id) {
   const std::string wallId = id.is_string() ? id.get<std::string>() : std::string();
   const Json& el = requireElement(project, wallId);
-  if (textField(el, "kind") != "wall") refuse("\"" + wallId + "\" is not a wall.");
+  if (!isWall(el)) refuse("\"" + wallId + "\" is not a wall.");
   return el;
 }
 
@@ -140,24 +140,14 @@ Action roofAction(const char* name, const char* description, bool extend) {
 
 // ---- finish overrides ----
 
-Json* overrideIn(Json& wall, const std::string& id) {
-  auto list = wall.find("finishOverrides");
-  if (list == wall.end() || !list->is_array()) return nullptr;
-  for (Json& entry : *list)
-    if (textField(entry, "id") == id) return &entry;
-  return nullptr;
-}
-
-// Writes the checked extent and height fields given in `params` into `entry`; a null removes
-// the field.
-void writeOverrideFields(const Project& project, Json& entry, const Json& params, double wallLength) {
+// The extent and height fields given in `params`, checked one by one, in the order they are
+// written (a null removes the field).
+Json overrideFields(const Project& project, const Json& params, double wallLength) {
+  Json fields = Json::object();
   auto set = [&](const char* key, const std::function<Json(const Json&)>& check) {
     auto it = params.find(key);
     if (it == params.end()) return;
-    if (it->is_null())
-      entry.erase(key);
-    else
-      entry[key] = check(*it);
+    fields[key] = it->is_null() ? Json() : check(*it);
   };
   set("side", [](const Json& v) {
     if (v != "out" && v != "in") refuse("side must be out or in.");
@@ -177,17 +167,17 @@ void writeOverrideFields(const Project& project, Json& entry, const Json& params
   set("z0", [](const Json& v) { return mmValue(checkLength("z0", v, -10'000, 20'000)); });
   set("z1", [](const Json& v) { return mmValue(checkLength("z1", v, -10'000, 20'000)); });
   set("t", [](const Json& v) { return mmValue(checkLength("t", v, 0.1, 2'000)); });
-  if (entry.contains("corner") && (entry.contains("from") || entry.contains("to")))
-    refuse("Give from / to or corner, not both.");
-  if (entry.contains("from") && entry.contains("to") && entry["from"].get<double>() >= entry["to"].get<double>())
-    refuse("from must be less than to.");
-  if (entry.contains("z0") && entry.contains("z1") && entry["z0"].get<double>() >= entry["z1"].get<double>())
-    refuse("z0 must be less than z1.");
+  return fields;
 }
 
-double wallLength(const Json& wall) {
-  const auto a = readPoint(wall.value("a", Json())), b = readPoint(wall.value("b", Json()));
-  return a && b ? distance(*a, *b) : 0;
+// The wall module's refusals are the tool's.
+template <class Call>
+auto asRefusal(Call&& call) {
+  try {
+    return call();
+  } catch (const std::invalid_argument& e) {
+    refuse(e.what());
+  }
 }
 
 EditOutcome setFinishOverride(Draft& draft, const Json& params, const ActionServices& services) {
@@ -195,40 +185,24 @@ EditOutcome setFinishOverride(Draft& draft, const Json& params, const ActionServ
   const std::string wallId = textField(wall, "id");
   const Json* idArg = given(params, "id");
   const std::string id = idArg && idArg->is_string() ? idArg->get<std::string>() : std::string();
-  Json copy = wall;
-  Json* existing = id.empty() ? nullptr : overrideIn(copy, id);
+  const bool existing = !id.empty() && finishOverrideOf(wall, id);
   if (!id.empty() && !existing)
     refuse("Wall " + wallId + " has no finish override \"" + id + "\".");
   EditOutcome out;
   out.ids = {wallId};
   if (flag(params, "remove")) {
     if (!existing) refuse("Give id: the finish override to remove (get_element shows them).");
-    Json& list = copy["finishOverrides"];
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (textField(*it, "id") == id) {
-        list.erase(it);
-        break;
-      }
-    if (list.empty()) copy.erase("finishOverrides");
-    draft.putElement(copy);
+    asRefusal([&] { removeFinishOverride(draft, wallId, id); });
     out.summary = "Removed finish override " + id + " from wall " + wallId + ".";
     return out;
   }
-  Json entry = existing ? *existing : Json::object();
-  if (!existing) {
-    if (!given(params, "material")) refuse("Give material = a library material id (list_library materials).");
-    entry["id"] = idsOf(services)("fo");
-    entry["side"] = textField(wall, "layer") == kExteriorLayer ? "out" : "in";
-  }
-  writeOverrideFields(draft.project(), entry, params, wallLength(wall));
-  if (existing) {
-    *existing = entry;
-  } else {
-    if (!copy.contains("finishOverrides") || !copy["finishOverrides"].is_array())
-      copy["finishOverrides"] = Json::array();
-    copy["finishOverrides"].push_back(entry);
-  }
-  draft.putElement(copy);
+  if (!existing && !given(params, "material"))
+    refuse("Give material = a library material id (list_library materials).");
+  const Json fields = overrideFields(draft.project(), params, readWall(wall)->length());
+  const Json entry = asRefusal([&] {
+    return existing ? changeFinishOverride(draft, wallId, id, fields)
+                    : addFinishOverride(draft, wallId, fields, idsOf(services));
+  });
   out.summary = std::string(existing ? "Changed" : "Added") + " finish override " + textField(entry, "id") +
                 " on wall " + wallId + ": " + textField(entry, "side") + " face, " + textField(entry, "material") + ".";
   out.data = entry;
@@ -236,45 +210,6 @@ EditOutcome setFinishOverride(Draft& draft, const Json& params, const ActionServ
 }
 
 // ---- stone corners ----
-
-struct WallEnd {
-  std::string wall;
-  bool atB = false;
-  Point at;
-  Point along;    // unit, from the end into the wall
-  Point outside;  // unit left normal of a→b
-};
-
-std::vector<WallEnd> exteriorWallEnds(const Project& project, const std::string& story) {
-  std::vector<WallEnd> ends;
-  project.forEachElement([&](const Json& el) {
-    if (textField(el, "kind") != "wall" || textField(el, "story") != story || textField(el, "layer") != kExteriorLayer)
-      return;
-    const auto a = readPoint(el.value("a", Json())), b = readPoint(el.value("b", Json()));
-    if (!a || !b || distance(*a, *b) < kWallEndTolerance) return;
-    const Point d = unit(*b - *a);
-    const Point left{-d.y, d.x};
-    ends.push_back({textField(el, "id"), false, *a, d, left});
-    ends.push_back({textField(el, "id"), true, *b, d * -1.0, left});
-  });
-  return ends;
-}
-
-// A corner of two exterior walls is convex from the outside when each wall runs away from the
-// other's outside face.
-bool convexOutside(const WallEnd& e1, const WallEnd& e2) {
-  constexpr double kTurn = 0.1;  // sine of the smallest corner angle counted
-  return dot(e2.along, e1.outside) < -kTurn && dot(e1.along, e2.outside) < -kTurn;
-}
-
-bool hasCornerZone(const Json& wall, const std::string& end) {
-  auto list = wall.find("finishOverrides");
-  if (list == wall.end() || !list->is_array()) return false;
-  for (const Json& entry : *list)
-    if (textField(entry, "side") == "out" && entry.contains("corner") && textField(entry["corner"], "end") == end)
-      return true;
-  return false;
-}
 
 EditOutcome stoneCorners(Draft& draft, const Json& params, const ActionServices& services) {
   const Project& project = draft.project();
@@ -285,50 +220,17 @@ EditOutcome stoneCorners(Draft& draft, const Json& params, const ActionServices&
   std::optional<double> z1;
   if (given(params, "z1")) z1 = checkLength("z1", params["z1"], 1, 20'000);
 
-  const std::vector<WallEnd> ends = exteriorWallEnds(project, story);
-  std::vector<const WallEnd*> zones;
-  int corners = 0;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    std::vector<std::size_t> node;
-    for (std::size_t j = 0; j < ends.size(); ++j)
-      if (distance(ends[i].at, ends[j].at) <= kWallJoinTolerance) node.push_back(j);
-    // Each corner once, from its first end; only two walls meeting count.
-    if (node.size() != 2 || node[0] != i || ends[node[0]].wall == ends[node[1]].wall) continue;
-    const WallEnd& other = ends[node[1]];
-    if (!convexOutside(ends[i], other)) continue;
-    ++corners;
-    zones.push_back(&ends[i]);
-    zones.push_back(&other);
-  }
   const std::string storyLabel = storyName(requireStoryRecord(project, story));
+  const StoneCorners done = addStoneCorners(draft, story, len, material, z1, idsOf(services));
   EditOutcome out;
-  if (corners == 0) {
+  if (done.corners == 0) {
     out.summary = "No convex outside corner of exterior walls on " + storyLabel + ".";
     return out;
   }
-  const NewId& newId = idsOf(services);
-  int added = 0, kept = 0;
-  for (const WallEnd* end : zones) {
-    const std::string endName = end->atB ? "b" : "a";
-    Json wall = *draft.element(end->wall);
-    if (hasCornerZone(wall, endName)) {
-      ++kept;
-      continue;
-    }
-    Json entry{{"id", newId("fo")},
-               {"side", "out"},
-               {"material", material},
-               {"corner", {{"end", endName}, {"len", mmValue(std::min(len, wallLength(wall)))}}}};
-    if (z1) entry["z1"] = mmValue(*z1);
-    if (!wall.contains("finishOverrides") || !wall["finishOverrides"].is_array()) wall["finishOverrides"] = Json::array();
-    wall["finishOverrides"].push_back(std::move(entry));
-    draft.putElement(wall);
-    if (out.ids.empty() || out.ids.back() != end->wall) out.ids.push_back(end->wall);
-    ++added;
-  }
-  out.summary = "Stone corners on " + storyLabel + ": " + std::to_string(corners) + " corner(s), " +
-                std::to_string(added) + " zone(s) of " + fmtMm(len) + " mm (" + material + ").";
-  if (kept > 0) out.summary += " " + std::to_string(kept) + " wall end(s) already had a corner zone.";
+  out.ids = done.walls;
+  out.summary = "Stone corners on " + storyLabel + ": " + std::to_string(done.corners) + " corner(s), " +
+                std::to_string(done.added) + " zone(s) of " + fmtMm(len) + " mm (" + material + ").";
+  if (done.kept > 0) out.summary += " " + std::to_string(done.kept) + " wall end(s) already had a corner zone.";
   return out;
 }
 
@@ -383,19 +285,20 @@ EditOutcome addWalls(Draft& draft, const Json& args, const NewId& newId) {
              " mm.");
 
   const Json settings{{"buildUp", buildUpId}, {"ref", ref}};
-  const Json top = addedWallTop(project, story, height, flag(args, "topToRoof"));
+  const WallTop top = addedWallTop(project, story, height, flag(args, "topToRoof"));
   EditOutcome out;
   double length = 0;
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-    Json wall = makeWall(draft.project(), story, pts[i], pts[i + 1], settings, newId);
+    Wall wall = newWall(draft.project(), story, pts[i], pts[i + 1], settings);
+    wall.id = newId("w");
     if (!layer.empty())
-      wall["layer"] = layer;
+      wall.layer = layer;
     else if (interior)
-      wall["layer"] = kInteriorLayer;
-    wall["structure"] = interior ? "non-bearing" : "load-bearing";
-    wall["top"] = top;
-    out.ids.push_back(textField(wall, "id"));
-    draft.putElement(std::move(wall));
+      wall.layer = kInteriorWallLayer;
+    wall.structure = interior ? "non-bearing" : "load-bearing";
+    wall.top = top;
+    out.ids.push_back(wall.id);
+    draft.putElement(newWallElement(wall));
     length += distance(pts[i], pts[i + 1]);
   }
   out.summary = "Added " + std::to_string(out.ids.size()) + " " + type + " wall(s) on " +
