@@ -1,5 +1,6 @@
 // grid.generate, grid.fromWalls, grid.list and grid.editAxis through run_action on a new
 // project in memory: the answers, the refusals and one undo step per edit.
+#include "workspace/model/doma_levels.hpp"
 #include "workspace/tools/grid_actions.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ Json wall(const std::string& id, double ax, double ay, double bx, double by) {
 struct GridActions : harv::test::ActionFixture {
   void SetUp() override {
     ActionFixture::SetUp();
+    // Axes attached to walls follow them through the model's derived updates.
+    harv::registerModelUpdates();
     harv::registerGridActions(registry);
   }
 

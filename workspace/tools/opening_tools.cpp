@@ -23,7 +23,6 @@ namespace {
 
 // How far from a wall's reference line a point given with `at` may lie.
 constexpr double kWallSearchRadius = 400;
-constexpr const char* kExteriorWallLayer = "l-wall-ext";
 
 const std::vector<std::string>& windowStyles() {
   static const std::vector<std::string> styles = stylesOf("window");
