@@ -20,24 +20,6 @@
 
 namespace {
 
-harv::Json pt(double x, double y) { return harv::Json{{"x", x}, {"y", y}}; }
-
-// 2,500 drafting lines and 2,500 rooms of 4 corners on a 50 × 50 field of 1820 mm cells.
-void fillStory(harv::Store& store) {
-  store.apply("Bench", [](harv::Draft& d) {
-    for (int i = 0; i < 50; ++i)
-      for (int j = 0; j < 50; ++j) {
-        const double x = i * 1820.0, y = j * 1820.0;
-        const std::string n = std::to_string(i * 50 + j);
-        d.putElement(harv::Json{{"id", "dr" + n}, {"kind", "line2d"}, {"story", "s-1f"}, {"layer", "l-anno"},
-                                {"a", pt(x, y)}, {"b", pt(x + 1500, y + 300)}});
-        d.putElement(harv::Json{{"id", "z" + n}, {"kind", "zone"}, {"story", "s-1f"}, {"layer", "l-zone"},
-                                {"poly", harv::Json::array({pt(x, y), pt(x + 1700, y), pt(x + 1700, y + 1700),
-                                                            pt(x, y + 1700)})}});
-      }
-  });
-}
-
 // A redraw from scratch (after a change of the plan or the view) or, `warm`, over a still
 // plan (a pointer move: hover, drag ghost, marquee).
 void redraw(benchmark::State& state, harv::PlanCanvas& canvas, bool warm = false) {
@@ -62,7 +44,7 @@ BENCHMARK(BM_RedrawSampleStory)->Unit(benchmark::kMillisecond);
 
 void redrawBusyStory(benchmark::State& state, bool warm) {
   harv::Store store;
-  fillStory(store);
+  harv::bench::fillDraftedStory(store);
   harv::PlanCanvas canvas(store);
   canvas.resize(1600, 1000);
   canvas.fit();
@@ -78,7 +60,7 @@ BENCHMARK(BM_PointerMoveRedraw5000Primitives)->Unit(benchmark::kMillisecond);
 
 void BM_PlanPrimitives5000(benchmark::State& state) {
   harv::Store store;
-  fillStory(store);
+  harv::bench::fillDraftedStory(store);
   for (auto _ : state) {
     auto prims = harv::planPrimitives(store.project(), "s-1f", harv::PlanOptions{});
     benchmark::DoNotOptimize(prims.data());

@@ -60,7 +60,13 @@ before(async () => {
 
 after(async () => {
   await client?.close();
-  server?.kill("SIGTERM");
+  // The program keeps unsaved work in an autosave when it is ended: wait for it to finish
+  // writing before its data folder is removed.
+  if (server && server.exitCode === null && server.signalCode === null) {
+    const exited = new Promise((resolve) => server.once("exit", resolve));
+    server.kill("SIGTERM");
+    await exited;
+  }
   rmSync(home, { recursive: true, force: true });
 });
 

@@ -15,7 +15,11 @@
 
 namespace {
 
-constexpr int kFewPixels = 48;  // of 480,000
+// Of 480,000. Qt's dasher places the dashes of a line reaching far past the window from the
+// window's edge, so after a pan the dashes of long dashed lines (grid axes) may sit a few pixels
+// off those of a fresh redraw: a few hundred pixels on the sample's plan. A wrong shift of the
+// kept picture changes every edge in the window, far more than that.
+constexpr int kFewPixels = 1'000;
 
 struct Canvas : ::testing::Test {
   harv::Store store;  // the sample house
