@@ -15,8 +15,6 @@
 namespace harv {
 namespace {
 
-Json pt(double x, double y) { return Json{{"x", x}, {"y", y}}; }
-
 // A 4,000 mm EXT-01 wall along +x about its core: 162.5 thick, the outer face 97.5 left of the line.
 Json wall(const char* id, const char* story, double y, Json extra = Json::object()) {
   Json w = test::wallElement(id, {0, y}, {4000, y}, story);
